@@ -31,13 +31,6 @@ class EOSError : public Exception {
   int code_;
 };
 
-// A text that cannot be read as the number, date or time asked for, or a
-// value that has no conversion to the type asked for.
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 // printf-style formatting of the engines' message templates ("%s", "%d").
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* fmt, va_list args);

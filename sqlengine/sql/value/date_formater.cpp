@@ -3,12 +3,15 @@
 #include <cctype>
 #include <cstdio>
 
+#include "dataset/db_error.h"
 #include "platform/error.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/sql/value/base_types.h"
 #include "sqlengine/sql/value/date_time.h"
 
 namespace duz {
+
+using namespace orq;
 namespace {
 
 struct ItemWord {

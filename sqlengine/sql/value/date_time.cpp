@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/error.h"
+#include "dataset/db_error.h"
 
-namespace duz {
+namespace duz::orq {
 namespace {
 
 // Days from 1970-01-01 for a proleptic Gregorian date (valid for any year).
@@ -201,4 +201,4 @@ TORQTimeStamp TextToDateTime(std::string_view text) {
   return ts;
 }
 
-}  // namespace duz
+}  // namespace duz::orq

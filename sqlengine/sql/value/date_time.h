@@ -10,14 +10,16 @@
 
 namespace duz {
 
-constexpr int32_t kDateDelta = 693594;   // day number of 30 December 1899
-constexpr int32_t kMSecsPerDay = 86400000;
-
 struct TORQTimeStamp {
   int32_t Date = 0;  // day number
   int32_t Time = 0;  // milliseconds since midnight
   bool operator==(const TORQTimeStamp&) const = default;
 };
+
+namespace orq {
+
+constexpr int32_t kDateDelta = 693594;  // day number of 30 December 1899
+constexpr int32_t kMSecsPerDay = 86400000;
 
 // Year, month, day -> day number; false for a date that does not exist.
 bool TryEncodeDate(int year, int month, int day, int32_t& dayNumber);
@@ -46,4 +48,5 @@ int32_t TextToDate(std::string_view text);
 int32_t TextToTime(std::string_view text);
 TORQTimeStamp TextToDateTime(std::string_view text);
 
+}  // namespace orq
 }  // namespace duz

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dataset/db_error.h"
 #include "platform/error.h"
 
 namespace duz {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "dataset/db_error.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "sqlengine/orq_exception.h"
@@ -14,6 +15,8 @@
 #include "sqlengine/sql/value/number_text.h"
 
 namespace duz {
+
+using namespace orq;
 
 static_assert(std::endian::native == std::endian::little, "values are stored in host order, which must be little-endian");
 

@@ -9,6 +9,8 @@
 #include "sqlengine/sql/value/orq_variant.h"
 
 namespace duz {
+
+using namespace orq;
 namespace {
 
 [[noreturn]] void NotNumeric(const char* op, int number) {

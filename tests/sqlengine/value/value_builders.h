@@ -10,6 +10,8 @@
 
 namespace duz::testing {
 
+using namespace duz::orq;
+
 inline TORQVariant Str(std::string_view s, uint8_t type = bftVarchar) {
   TORQVariant v(type);
   v.SetAsString(s);
