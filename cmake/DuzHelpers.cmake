@@ -17,12 +17,6 @@ if(DUZ_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(duz_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# Fuzzing builds: every library gets coverage instrumentation, or libFuzzer
-# would only see the few edges of the fuzz target's own file.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND DUZ_LIBFUZZER)
-  target_compile_options(duz_options INTERFACE -fsanitize=fuzzer-no-link)
-endif()
-
 # duz_module(NAME DEPS...): a library made of every .cpp below the current
 # folder, public include root = the source tree, so headers are included as
 # "module/sub/file.h".
