@@ -130,7 +130,7 @@ TEST(LexerParams, EveryOccurrenceGetsItsOwnCopy) {
   params.AddParam().Name = "Other";
   TORQSQLParam& p = params.AddParam();
   p.Name = "ID_Vente";
-  p.SetInt32(7);
+  p.SetAsInt32(7);
   TORQLexer lexer("SELECT :ID_Vente, :id_vente, :ID_VENTE", false, &params);
   ASSERT_EQ(lexer.CommandCount(), 1);
   const auto& toks = lexer.Command(0).Tokens;
@@ -146,14 +146,14 @@ TEST(LexerParams, EveryOccurrenceGetsItsOwnCopy) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(toks[3].Text, "id_vente");
   // A copy, not the parameter itself: changing the list leaves the tokens alone.
-  p.SetInt32(8);
+  p.SetAsInt32(8);
   EXPECT_EQ(toks[1].ParamValue->AsInt32(), 7);
 }
 
 TEST(LexerParams, DuplicateNamesBindTheFirst) {
   TORQSQLParams params;
   for (int i = 0; i < 3; ++i) params.AddParam().Name = "ID_Vente";
-  params[0].SetInt32(7);
+  params[0].SetAsInt32(7);
   TORQLexer lexer(":ID_Vente = :ID_Vente OR :ID_Vente", false, &params);
   int bound = 0;
   for (const TToken& t : lexer.Command(0).Tokens)
@@ -168,8 +168,8 @@ TEST(LexerParams, DuplicateNamesBindTheFirst) {
 
 TEST(LexerParams, QuestionMarksBindByPositionAcrossStatements) {
   TORQSQLParams params;
-  params.AddParam().SetInt32(10);
-  params.AddParam().SetInt32(20);
+  params.AddParam().SetAsInt32(10);
+  params.AddParam().SetAsInt32(20);
   TORQLexer lexer("a = ?; b = ?", false, &params);
   ASSERT_EQ(lexer.CommandCount(), 2);
   const TToken& first = lexer.Command(0).Tokens[2];
