@@ -11,6 +11,11 @@ if(DUZ_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(duz_options INTERFACE -fsanitize=address,undefined)
 endif()
+# With libFuzzer every library gets coverage instrumentation, so a fuzzer is
+# guided by the code under test and not only by its own entry function.
+if(DUZ_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(duz_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # duz_module(NAME DEPS...): a library made of every .cpp below the current
 # folder, public include root = the source tree, so headers are included as

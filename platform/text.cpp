@@ -225,6 +225,17 @@ int LocaleCompare(std::string_view a, std::string_view b, bool caseInsensitive) 
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
+int LocaleCompareWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive) {
+  if (a == b) return 0;
+  thread_local ThreadCollation tc;
+  tc.Refresh();
+  UCollator* c = caseInsensitive ? tc.insensitive : tc.sensitive;
+  if (!c) return a < b ? -1 : 1;
+  UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                                    reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
 void SetCollationLocale(const std::string& icuLocale) {
   CollationSettings& s = Settings();
   std::lock_guard<std::mutex> guard(s.mutex);

@@ -18,6 +18,8 @@ std::string Oem850ToCp1252(std::string_view text);  // OemToCharA
 // punctuation significant). caseInsensitive compares at secondary strength.
 // Returns <0, 0 or >0.
 int LocaleCompare(std::string_view a, std::string_view b, bool caseInsensitive);
+// The same order for UTF-16 text (CompareStringW).
+int LocaleCompareWide(std::u16string_view a, std::u16string_view b, bool caseInsensitive);
 // Sets the collation locale (ICU name such as "fr_FR"); used by tests.
 void SetCollationLocale(const std::string& icuLocale);
 

@@ -31,13 +31,13 @@ std::string FolderPartLower(const std::string& name) {
   return AnsiLowerCase(ToBackslashes(os::ExtractFilePath(name)));
 }
 
-bool IsRemovableDrive(const std::string& path) {
+}  // namespace
+
+bool ZKIsRemovableDrive(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':' && (path[0] == 'A' || path[0] == 'a' || path[0] == 'B' || path[0] == 'b'))
     return true;
   return os::GetDriveType(path) == os::DriveType::Removable;
 }
-
-}  // namespace
 
 TZKBaseArchiver::~TZKBaseArchiver() = default;
 
@@ -242,7 +242,7 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
     failure = std::current_exception();
   }
   os::SetFileLastWriteTime(target, DosDateTimeToUnix(item.ModDate, item.ModTime));
-  if (Options.FlushBuffers && IsRemovableDrive(target)) {
+  if (Options.FlushBuffers && ZKIsRemovableDrive(target)) {
     try {
       out.Flush();
     } catch (const EOSError&) {

@@ -14,6 +14,11 @@
 
 namespace duz {
 
+// True for a target on a removable drive (drive "A:" or "B:", or a medium
+// the system reports as removable): only there are extracted files flushed
+// to the device before they are closed.
+bool ZKIsRemovableDrive(const std::string& path);
+
 class TZKBaseArchiver {
  public:
   TZKBaseArchiver() = default;

@@ -399,6 +399,15 @@ TEST_F(ZipExtract, AttributesFromTheEntry) {
   EXPECT_EQ(os::GetFileAttributes(Out() + "/ro.txt") & os::faReadOnly, 0u);
 }
 
+TEST_F(ZipExtract, FlushesOnlyOnRemovableDrives) {
+  // Floppy drive letters always count as removable; the temporary folder is
+  // on a fixed disk (or in memory), where FlushBuffers makes no flush.
+  EXPECT_TRUE(ZKIsRemovableDrive("A:\\setup\\a.dll"));
+  EXPECT_TRUE(ZKIsRemovableDrive("b:\\a.dll"));
+  EXPECT_FALSE(ZKIsRemovableDrive(dir / "a.dll"));
+  EXPECT_FALSE(ZKIsRemovableDrive(Out() + "/not/yet/there.dll"));
+}
+
 TEST_F(ZipExtract, EventsConfirmRenameAndCancel) {
   const std::string big(3'000'000, 'b');
   const std::vector<CraftEntry> entries = {{.name = "skip.txt", .data = "s"},

@@ -1,0 +1,18 @@
+#include "app/update/main_handlers.h"
+
+#include "app/update/inspection.h"
+#include "app/update/messages.h"
+
+namespace duz::app {
+
+void MainHandlers::Btn_VerifClick() { InspectInstallation(view_, *c_.DB); }
+
+RunOutcome MainHandlers::Btn_OKClick() { return RunUpdate(view_, c_, env_); }
+
+bool MainHandlers::Btn_ExitClick() {
+  if (view_.ApplyEnabled() && ShowMessage(kMsgConfirmExit) != MsgResult::OK) return false;
+  view_.CloseMainWindow();
+  return true;
+}
+
+}  // namespace duz::app

@@ -1,0 +1,220 @@
+// Extraction speed of ziptool against unzip on one archive made by zip -P:
+// deflated, traditionally encrypted, with compressible but varied content.
+// Both extract the same archive into a fresh folder, alternately, several
+// times; the program prints each one's median wall and CPU time, the largest
+// resident memory seen, and the ratios ziptool / unzip (lower is better).
+//   zip_bench [--size-mb N] [--runs K] [--keep DIR]
+// Exit status 1 when a tool fails or the two outputs differ.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPassword = "tulvasp";
+
+struct Timing {
+  double seconds = 0;
+  double cpuSeconds = 0;  // user + system
+  long maxRssKb = 0;
+  int status = -1;
+};
+
+// Runs argv with its stdout sent to /dev/null; stderr is kept.
+Timing RunChild(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  Timing t;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return t;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  t.maxRssKb = usage.ru_maxrss;
+  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return t;
+}
+
+// Deterministic text-like content: words from a random vocabulary, numbers,
+// and some runs of random bytes, so deflate gets roughly 2:1.
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {
+    for (int i = 0; i < 4096; ++i) {
+      std::string w;
+      const int len = 2 + static_cast<int>(Next() % 9);
+      for (int j = 0; j < len; ++j) w += static_cast<char>('a' + Next() % 26);
+      words_.push_back(w);
+    }
+  }
+  std::string Block(size_t size) {
+    std::string out;
+    out.reserve(size + 64);
+    while (out.size() < size) {
+      const uint64_t r = Next();
+      if (r % 64 == 0) {
+        for (int i = 0; i < 16; ++i) out += static_cast<char>(Next());
+      } else if (r % 5 == 0) {
+        out += std::to_string(Next() % 1000000);
+        out += ' ';
+      } else {
+        // Mostly common words, sometimes rare ones.
+        out += words_[(r >> 8) % (r % 4 == 0 ? words_.size() : 200)];
+        out += (r >> 20) % 12 == 0 ? '\n' : ' ';
+      }
+    }
+    out.resize(size);
+    return out;
+  }
+
+ private:
+  uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  uint64_t state_;
+  std::vector<std::string> words_;
+};
+
+// Writes about twice the target archive size of content: a few large files
+// (several 1 MiB chunks each) and many small ones in sub-folders.
+void MakeSource(const fs::path& root, uint64_t archiveBytes) {
+  Generator gen(42);
+  const uint64_t total = archiveBytes * 2;
+  uint64_t written = 0;
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "docs/help");
+  int index = 0;
+  // Small files: a tenth of the content.
+  while (written < total / 10) {
+    const size_t size = 1000 + static_cast<size_t>(index * 7919 % 60000);
+    std::ofstream(root / "docs/help" / ("page" + std::to_string(index++) + ".txt"), std::ios::binary)
+        << gen.Block(size);
+    written += size;
+  }
+  // Large files, written in blocks.
+  const uint64_t large = std::max<uint64_t>(total / 8, 1);
+  for (int f = 0; written < total; ++f) {
+    std::ofstream out(root / "bin" / ("module" + std::to_string(f) + ".dll"), std::ios::binary);
+    for (uint64_t done = 0; done < large && written < total;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(4u << 20, large - done));
+      out << gen.Block(n);
+      done += n;
+      written += n;
+    }
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool SameTree(const fs::path& a, const fs::path& b) {
+  return RunChild({"diff", "-r", "-q", a.string(), b.string()}).status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double sizeMb = 200;
+  int runs = 5;
+  std::string keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--size-mb" && i + 1 < argc) sizeMb = std::atof(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: zip_bench [--size-mb N] [--runs K] [--keep DIR]\n");
+      return 2;
+    }
+  }
+  const fs::path work = keep.empty() ? fs::temp_directory_path() / ("duz-zip-bench-" + std::to_string(getpid()))
+                                     : fs::path(keep);
+  fs::create_directories(work);
+  const fs::path src = work / "src", archive = work / "package.zip";
+  if (!fs::exists(archive)) {
+    MakeSource(src, static_cast<uint64_t>(sizeMb * 1024 * 1024));
+    const std::string make = "cd '" + src.string() + "' && zip -q -r -P " + kPassword + " '" + archive.string() + "' .";
+    if (std::system(make.c_str()) != 0) {
+      std::fprintf(stderr, "zip failed\n");
+      return 1;
+    }
+    fs::remove_all(src);
+  }
+  std::printf("archive %.1f MB, %d runs each\n", static_cast<double>(fs::file_size(archive)) / (1024 * 1024), runs);
+
+  const std::string ziptool = std::string(DUZ_BIN_DIR) + "/ziptool";
+  const fs::path outTool = work / "out-ziptool", outUnzip = work / "out-unzip";
+  std::vector<double> toolTimes, unzipTimes, toolCpu, unzipCpu;
+  long toolRss = 0, unzipRss = 0;
+  int rc = 0;
+  for (int r = 0; r < runs; ++r) {
+    fs::remove_all(outTool);
+    fs::remove_all(outUnzip);
+    // Alternate which tool goes first so neither always meets a warm cache.
+    for (int k = 0; k < 2; ++k) {
+      const bool toolTurn = (k == 0) == (r % 2 == 0);
+      // Written-back pages of the previous run must not slow the next one.
+      sync();
+      const Timing t = toolTurn ? RunChild({ziptool, "extract", "--password", kPassword, archive.string(), outTool.string()})
+                                : RunChild({"unzip", "-q", "-P", kPassword, archive.string(), "-d", outUnzip.string()});
+      if (t.status != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", toolTurn ? "ziptool" : "unzip", t.status);
+        rc = 1;
+      }
+      (toolTurn ? toolTimes : unzipTimes).push_back(t.seconds);
+      (toolTurn ? toolCpu : unzipCpu).push_back(t.cpuSeconds);
+      long& rss = toolTurn ? toolRss : unzipRss;
+      rss = std::max(rss, t.maxRssKb);
+    }
+    if (r == 0 && !SameTree(outTool, outUnzip)) {
+      std::fprintf(stderr, "ziptool and unzip extracted different trees\n");
+      rc = 1;
+    }
+  }
+  const double tool = Median(toolTimes), unzip = Median(unzipTimes);
+  const double toolC = Median(toolCpu), unzipC = Median(unzipCpu);
+  std::printf("ziptool extract: median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", tool, toolC, toolRss);
+  std::printf("unzip -P:        median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", unzip, unzipC, unzipRss);
+  std::printf("ratio ziptool/unzip: %.3f (CPU %.3f)\n", unzip > 0 ? tool / unzip : 0.0,
+              unzipC > 0 ? toolC / unzipC : 0.0);
+  if (keep.empty()) fs::remove_all(work);
+  else {
+    fs::remove_all(outTool);
+    fs::remove_all(outUnzip);
+  }
+  return rc;
+}

@@ -1,0 +1,42 @@
+// A Quorvel installation on disk (empty stand-in files), its package folder,
+// engine doubles with a product record, and the recording window.
+#pragma once
+
+#include <string>
+
+#include "app/engine/main_components.h"
+#include "app/update/update_run.h"
+#include "engine_doubles.h"
+#include "recording_view.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace duz::test {
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+class InstallFixture {
+ public:
+  InstallFixture();
+
+  TempDir install;
+  TempDir work;
+  FakeEngineFactory factory;
+  app::MainComponents components{factory};
+  RecordingView view;
+  ScriptedDialogs dialogs;
+  app::UpdateEnvironment env;
+  std::vector<std::string> processQueries;
+  bool applicationRunning = false;
+
+  std::string Package() const { return work / "swfnbfp.fip"; }
+  void SetVersion(const std::string& v) { factory.db->record["Version"] = v; }
+  app::RunOutcome Run() { return app::RunUpdate(view, components, env); }
+  // Calls logged since the last call of Clear.
+  std::vector<std::string> Calls() const { return factory.log.calls; }
+  int Count(const std::string& call) const;
+  std::vector<std::string> Messages() const;  // "caption: text" of every message box
+};
+
+}  // namespace duz::test

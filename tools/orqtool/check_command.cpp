@@ -1,0 +1,22 @@
+#include <iostream>
+
+#include "orq_command.h"
+#include "sqlengine/storage/database_checker.h"
+#include "sqlengine/storage/disk_database_data.h"
+
+namespace duz::orqtool {
+
+int RunCheck(const Args& args) {
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(args.File(), args.Password(), true, false, true);
+  const auto problems = TORQDatabaseChecker(db).Check();
+  for (const std::string& p : problems) std::cout << p << "\n";
+  if (!problems.empty()) {
+    std::cerr << "orqtool: " << problems.size() << " problem(s) found\n";
+    return kExitFailed;
+  }
+  std::cout << "ok\n";
+  return kExitOk;
+}
+
+}  // namespace duz::orqtool

@@ -1,0 +1,59 @@
+// orqtool: command-line access to database files.
+//   orqtool create FILE [--password PW] [--cipher N] [--page-size N]
+//                       [--pages-per-extent N] [--max-connections N]
+//   orqtool info FILE [--password PW]
+//   orqtool check FILE [--password PW]
+// Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
+// to stderr. A subcommand is one Run function in its own file, listed below.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "orq_command.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const duz::orqtool::Args&);
+  std::vector<std::string> options;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"create", "create FILE [--password PW] [--cipher N] [--page-size N] [--pages-per-extent N] [--max-connections N]",
+       duz::orqtool::RunCreate, {"password", "cipher", "page-size", "pages-per-extent", "max-connections"}},
+      {"info", "info FILE [--password PW]", duz::orqtool::RunInfo, {"password"}},
+      {"check", "check FILE [--password PW]", duz::orqtool::RunCheck, {"password"}},
+  };
+  return commands;
+}
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::cerr << "orqtool: " << problem << "\n";
+  std::cerr << "usage:\n";
+  for (const Command& c : Commands()) std::cerr << "  orqtool " << c.usage << "\n";
+  return duz::orqtool::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("");
+  const std::string name = argv[1];
+  for (const Command& c : Commands()) {
+    if (name != c.name) continue;
+    try {
+      duz::orqtool::Args args(std::vector<std::string>(argv + 2, argv + argc), c.options);
+      return c.run(args);
+    } catch (const duz::orqtool::UsageError& e) {
+      return Usage(e.what());
+    } catch (const std::exception& e) {
+      std::cerr << "orqtool: " << e.what() << "\n";
+      return duz::orqtool::kExitFailed;
+    }
+  }
+  return Usage("unknown command " + name);
+}
