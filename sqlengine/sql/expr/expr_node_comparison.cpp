@@ -1,5 +1,7 @@
 #include "sqlengine/sql/expr/expr_node_comparison.h"
 
+#include "sqlengine/sql/expr/expr_node_const.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
 #include "sqlengine/sql/expr/expr_node_subquery.h"
 
 namespace duz {
@@ -21,6 +23,28 @@ bool TORQExprNodeComparison::Holds(int c) const {
     case opLessEqual: return c != crGreater;
     default: RaiseUnknownOperator(30287, Op);
   }
+}
+
+bool TORQExprNodeComparison::ColumnAgainstConstant(TORQExprNodeField*& field, TORQExprNodeConst*& constant,
+                                                   bool& columnOnLeft) const {
+  if (Quantifier != TQuantifier::None) return false;
+  auto* lf = dynamic_cast<TORQExprNodeField*>(Operands[0].get());
+  auto* rf = dynamic_cast<TORQExprNodeField*>(Operands[1].get());
+  auto* lc = dynamic_cast<TORQExprNodeConst*>(Operands[0].get());
+  auto* rc = dynamic_cast<TORQExprNodeConst*>(Operands[1].get());
+  if (lf && rc) {
+    field = lf;
+    constant = rc;
+    columnOnLeft = true;
+    return true;
+  }
+  if (rf && lc) {
+    field = rf;
+    constant = lc;
+    columnOnLeft = false;
+    return true;
+  }
+  return false;
 }
 
 bool TORQExprNodeComparison::Test(const TORQVariant& left, const TORQVariant& right) const {

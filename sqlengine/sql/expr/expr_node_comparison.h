@@ -21,6 +21,11 @@ class TORQExprNodeComparison : public TORQExprNode {
   // Compares two values under this node's switches and null rule.
   bool Test(const TORQVariant& left, const TORQVariant& right) const;
 
+  // For index ranges: the column and the constant of a plain "column op
+  // constant" comparison, in either order; false for any other comparison.
+  bool ColumnAgainstConstant(class TORQExprNodeField*& field, class TORQExprNodeConst*& constant,
+                             bool& columnOnLeft) const;
+
   bool CaseInsensitive = false;
   // Prefix comparison: only as many characters as the right side has.
   bool Partial = false;

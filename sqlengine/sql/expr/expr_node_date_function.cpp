@@ -30,7 +30,7 @@ const TORQVariant& TORQExprNodeDateFunction::Evaluate() {
         stamp = arg.AsTimeStamp();
       }
       int y = 0, m = 0, d = 0;
-      if (stamp.Date > 0) DecodeDate(stamp.Date, y, m, d);
+      if (stamp.Date > 0) orq::DecodeDate(stamp.Date, y, m, d);
       const int ms = stamp.Time;
       int v = 0;
       switch (part_) {

@@ -18,7 +18,7 @@ TORQTimeStamp Now() {
   localtime_r(&secs, &local);
   int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   TORQTimeStamp stamp;
-  stamp.Date = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  stamp.Date = orq::EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   stamp.Time = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms;
   return stamp;
 }

@@ -56,7 +56,7 @@ int Digits(std::string_view s) {
 bool ParseIsoDate(std::string_view s, int32_t& day) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   if (!AllDigits(s.substr(0, 4)) || !AllDigits(s.substr(5, 2)) || !AllDigits(s.substr(8, 2))) return false;
-  return TryEncodeDate(Digits(s.substr(0, 4)), Digits(s.substr(5, 2)), Digits(s.substr(8, 2)), day);
+  return orq::TryEncodeDate(Digits(s.substr(0, 4)), Digits(s.substr(5, 2)), Digits(s.substr(8, 2)), day);
 }
 
 // "HH:MM:SS" to milliseconds; false when malformed or out of range.
@@ -88,6 +88,23 @@ bool IsOperatorText(const std::string& text) {
 }
 
 }  // namespace
+
+class TORQExprParser::NestingGuard {
+ public:
+  static constexpr int kMaxDepth = 256;
+  explicit NestingGuard(TORQExprParser& p) : p_(p) {
+    if (++p_.depth_ > kMaxDepth) {
+      --p_.depth_;
+      p_.RaiseUnexpected(30064);
+    }
+  }
+  ~NestingGuard() { --p_.depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  TORQExprParser& p_;
+};
 
 TORQExprParser::TORQExprParser(TORQLexer& lexer, const TORQExprParseOptions& options)
     : lexer_(lexer), options_(options) {
@@ -183,22 +200,29 @@ TORQExprNodePtr TORQExprParser::Value(int emptyError) {
 // ---- search conditions ----
 
 TORQExprNodePtr TORQExprParser::OrCondition() {
-  TORQExprNodePtr left = AndCondition();
-  while (IsWord(rwOR)) {
-    Next();
-    const std::string text = TokenText();
-    const int line = Line(), column = Column();
-    TORQExprNodePtr right = AndCondition();
-    if (!right->IsBoolean())
+  NestingGuard guard(*this);
+  std::string text = TokenText();
+  int line = Line(), column = Column();
+  TORQExprNodePtr first = AndCondition();
+  if (!IsWord(rwOR)) return first;
+  // One OR node over all terms: the same outcome as nesting them to the
+  // left, without a tree as deep as the list is long.
+  auto node = Make<TORQExprNodeBoolean>(opOr);
+  auto append = [&](TORQExprNodePtr term) {
+    if (!term->IsBoolean())
       RaiseORQFmt(30070, "Boolean expression expected, but '%s' found at line %d, column %d", text.c_str(), line,
                   column);
-    auto node = Make<TORQExprNodeBoolean>(opOr);
-    node->CaseInsensitive = options_.CaseInsensitive;
-    node->Add(std::move(left));
-    node->Add(std::move(right));
-    left = std::move(node);
+    node->Add(std::move(term));
+  };
+  append(std::move(first));
+  while (IsWord(rwOR)) {
+    Next();
+    text = TokenText();
+    line = Line();
+    column = Column();
+    append(AndCondition());
   }
-  return left;
+  return node;
 }
 
 TORQExprNodePtr TORQExprParser::AndCondition() {
@@ -461,6 +485,7 @@ TORQExprNodePtr TORQExprParser::InRest(TORQExprNodePtr value, bool negated) {
 // ---- value expressions ----
 
 TORQExprNodePtr TORQExprParser::ValueExpression() {
+  NestingGuard guard(*this);
   TORQExprNodePtr left = Additive();
   if (!left || !IsSymbol("||")) return left;
   auto node = Make<TORQExprNodeStringFunction>(opConcat);
@@ -503,6 +528,7 @@ TORQExprNodePtr TORQExprParser::Multiplicative() {
 
 TORQExprNodePtr TORQExprParser::Unary() {
   if (IsSymbol("+") || IsSymbol("-")) {
+    NestingGuard guard(*this);
     const bool minus = IsSymbol("-");
     Next();
     TORQExprNodePtr operand = Unary();

@@ -83,6 +83,11 @@ class TORQExprParser {
   int Line() const;
   int Column() const;
 
+  // Nesting of parentheses, signs and sub-conditions; bounded so that a
+  // hostile text ends in an error rather than exhausting the stack.
+  class NestingGuard;
+  int depth_ = 0;
+
   TORQLexer& lexer_;
   TORQExprParseOptions options_;
   TToken tok_;

@@ -88,6 +88,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "Token 'HALFEVEN, HALFPOS, HALFNEG, HALFDOWN, HALFUP, RNDNEG, RNDPOS, RNDDOWN or RNDUP' expected, "
                   "but 'UP' found at line 1, column 13 - Native error: 30093"}));
 
+TEST(ExpressionError, DeepNestingIsRefusedNotFatal) {
+  const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+  for (bool condition : {false, true}) {
+    TORQLexer lexer(condition ? deep + " = 1" : deep, true);
+    ASSERT_TRUE(lexer.GetNextCommand());
+    TORQExpression e;
+    try {
+      if (condition) {
+        e.ParseSearchCondition(lexer);
+      } else {
+        e.ParseValue(lexer);
+      }
+      ADD_FAILURE();
+    } catch (const EORQException& ex) {
+      EXPECT_EQ(ex.NativeError(), 30064);
+    }
+  }
+  // Long flat lists are no nesting.
+  std::string many = "x = 0";
+  for (int i = 1; i < 3000; ++i) many += " OR x = " + std::to_string(i) + " AND 1 + 1 + 1 = 3";
+  TORQLexer lexer(many, true);
+  ASSERT_TRUE(lexer.GetNextCommand());
+  TORQExpression e;
+  EXPECT_NO_THROW(e.ParseSearchCondition(lexer));
+}
+
 TEST(ExpressionError, EvaluationErrors) {
   MemoryRows rows;
   rows.Column("t", "", "n", aftInteger).Column("t", "", "s", aftString, 3).Row({Int(0), Str("x")});
@@ -269,7 +295,7 @@ TEST(ExpressionSystem, HostSuppliesCountersAndRowNumber) {
   TORQExpression e(o);
   ASSERT_TRUE(e.ParseValue(lexer));
   EXPECT_EQ(e.Evaluate().Type(), bftDate);
-  EXPECT_GT(e.Evaluate().AsDate(), EncodeDate(2020, 1, 1));
+  EXPECT_GT(e.Evaluate().AsDate(), orq::EncodeDate(2020, 1, 1));
 }
 
 }  // namespace
