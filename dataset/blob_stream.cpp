@@ -6,7 +6,7 @@
 namespace duz {
 
 TBlobMemoryStream::TBlobMemoryStream(TField& field, TBlobStreamMode mode, std::string content, StoreFn store)
-    : TMemoryStream(mode == bmWrite ? std::string() : std::move(content)), field_(field), store_(std::move(store)) {
+    : TMemoryStream(mode == bmWrite ? std::string() : std::move(content)), field_(field), store_(std::move(store)), mode_(mode) {
   modified_ = mode == bmWrite;
 }
 
@@ -19,11 +19,13 @@ TBlobMemoryStream::~TBlobMemoryStream() {
 }
 
 int64_t TBlobMemoryStream::Write(const void* buffer, int64_t count) {
+  if (mode_ == bmRead) return 0;
   modified_ = true;
   return TMemoryStream::Write(buffer, count);
 }
 
 void TBlobMemoryStream::SetSize(int64_t size) {
+  if (mode_ == bmRead) return;
   modified_ = true;
   TMemoryStream::SetSize(size);
 }

@@ -18,7 +18,9 @@ enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 // starts empty (so the field's content is replaced even when nothing is
 // written). Once written, Flush (or the destructor) hands the whole content to
 // `store` and tells the field's dataset that the field changed. The destructor
-// cannot report errors: callers that write call Flush themselves.
+// cannot report errors: callers that write call Flush themselves. A stream
+// opened for reading moves no bytes on Write (WriteBuffer raises) and keeps
+// its size.
 class TBlobMemoryStream : public TMemoryStream {
  public:
   using StoreFn = std::function<void(const std::string& content)>;
@@ -34,6 +36,7 @@ class TBlobMemoryStream : public TMemoryStream {
  private:
   TField& field_;
   StoreFn store_;
+  TBlobStreamMode mode_;
   bool modified_ = false;
 };
 

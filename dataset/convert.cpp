@@ -57,7 +57,7 @@ std::string FloatToStr(double value) {
   Digits(value, digits, exponent);
   std::string out = value < 0 ? "-" : "";
   const char sep = FormatSettings().DecimalSeparator;
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= 15 || exponent < -4) {
     out += digits[0];
     if (digits.size() > 1) {
       out += sep;

@@ -22,8 +22,8 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 
 std::string IntToStr(int64_t value);
-// Shortest general format with 15 significant digits: "0.1", "12", "1E20",
-// "-1.5E-7"; the decimal separator of the settings.
+// Shortest general format with 15 significant digits: "0.1", "12", "0.0001",
+// "1E-5", "1E20", "-1.5E-7"; the decimal separator of the settings.
 std::string FloatToStr(double value);
 // A currency amount with up to four decimals ("12.5", "-0.0001").
 std::string CurrToStr(double value);

@@ -45,6 +45,7 @@ Variant::Variant(float value) : type_(VarType::Single), float_(value) {}
 Variant::Variant(double value) : type_(VarType::Double), float_(value) {}
 Variant::Variant(const char* text) : type_(VarType::String), text_(text ? text : "") {}
 Variant::Variant(std::string text) : type_(VarType::String), text_(std::move(text)) {}
+Variant::Variant(const char16_t* text) : type_(VarType::OleStr), wide_(text ? text : u"") {}
 Variant::Variant(std::u16string text) : type_(VarType::OleStr), wide_(std::move(text)) {}
 
 Variant Variant::Null() {

@@ -52,7 +52,11 @@ class Variant {
   Variant(double value);
   Variant(const char* text);
   Variant(std::string text);
+  Variant(const char16_t* text);
   Variant(std::u16string text);
+  // Other pointers would silently become Boolean values.
+  template <typename T>
+  Variant(T*) = delete;
 
   static Variant Null();
   static Variant Currency(double amount);  // rounded to four decimals

@@ -31,6 +31,9 @@ class MemDataSet : public TDataSet {
   std::string StoredText(int recordIndex, const std::string& fieldName) const;
   std::string StoredBlob(int recordIndex, const std::string& fieldName) const;
 
+  bool BookmarkValid(const TBookmark& bookmark) override;
+  void SetFilterText(const std::string& value) override;
+
  protected:
   char* AllocRecordBuffer() override;
   void FreeRecordBuffer(char*& buffer) override;
@@ -57,8 +60,6 @@ class MemDataSet : public TDataSet {
   void InternalGotoBookmark(const void* bookmark) override;
   int GetRecordCount() override;
   int GetRecNo() override;
-  bool BookmarkValid(const TBookmark& bookmark) override;
-  void SetFilterText(const std::string& value) override;
 
  private:
   struct Record {

@@ -10,8 +10,6 @@
 
 namespace duz::testing {
 
-using namespace duz::orq;
-
 inline TORQVariant Str(std::string_view s, uint8_t type = bftVarchar) {
   TORQVariant v(type);
   v.SetAsString(s);
@@ -59,7 +57,7 @@ inline TORQVariant Bool(bool x) {
 }
 inline TORQVariant Date(int y, int m, int d) {
   TORQVariant v;
-  v.SetAsDate(EncodeDate(y, m, d));
+  v.SetAsDate(orq::EncodeDate(y, m, d));
   return v;
 }
 inline int32_t Ms(int h, int n, int s = 0) { return ((h * 60 + n) * 60 + s) * 1000; }
@@ -70,7 +68,7 @@ inline TORQVariant Time(int h, int n, int s = 0) {
 }
 inline TORQVariant Stamp(int y, int m, int d, int h, int n, int s = 0) {
   TORQVariant v;
-  v.SetAsTimeStamp({EncodeDate(y, m, d), Ms(h, n, s)});
+  v.SetAsTimeStamp({orq::EncodeDate(y, m, d), Ms(h, n, s)});
   return v;
 }
 inline TORQVariant Bytes(std::string_view b, uint8_t type) {

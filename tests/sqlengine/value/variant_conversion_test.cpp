@@ -14,6 +14,7 @@ namespace duz {
 namespace {
 
 using namespace duz::testing;
+using namespace duz::orq;
 
 TEST(DayNumbers, KnownDaysOfTheCalendar) {
   struct Row {

@@ -1,0 +1,24 @@
+// Program entry: the application object, the dialogs, the main window and
+// then the splash; the message loop runs until the main window closes.
+#include "app/ui/duz_application.h"
+#include "app/ui/form_main.h"
+#include "app/ui/form_splash.h"
+#include "app/ui/qt_dialogs.h"
+#include "platform/dialogs.h"
+
+int main(int argc, char** argv) {
+  duz::ui::TDuzApplication application(argc, argv);
+  duz::ui::InstallUiDefaults();
+  duz::ui::TQtDialogs dialogs;
+  duz::SetDialogs(&dialogs);
+
+  // Created first, the main window is the one whose closing ends the program.
+  duz::ui::TForm_Main formMain;
+  duz::ui::TForm_Splash formSplash(&formMain);
+  formMain.SetSplash(&formSplash);
+  formMain.show();
+
+  const int rc = application.exec();
+  duz::SetDialogs(nullptr);
+  return rc;
+}
