@@ -136,6 +136,20 @@ TEST_F(MultiProcess, TableLockCompatibilityBetweenProcesses) {
   EXPECT_EQ(requester->Call("lock " + b + " T 3 1"), "ok");
 }
 
+TEST_F(MultiProcess, TablesLockAndTheTableListAcrossProcesses) {
+  std::string s;
+  auto child = Connected(s);
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, true);
+  ASSERT_EQ(child->Call("locktables"), "ok");
+  EXPECT_EQ(NativeErrorOf([&] { db.CreateTable("U", "meta", "most"); }), 20210);  // after 200 attempts
+  ASSERT_EQ(child->Call("unlocktables"), "ok");
+  db.CreateTable("U", "meta", "most");
+  // The other process reads the list again and sees the new table.
+  EXPECT_EQ(child->Call("tables"), "ok T U");
+  EXPECT_EQ(NativeErrorOf([&] { db.CreateTable("u", "meta", "most"); }), 30395);
+}
+
 TEST_F(MultiProcess, RecordLocks) {
   std::string a, b;
   auto childA = Connected(a);
