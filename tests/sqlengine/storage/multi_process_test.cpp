@@ -101,6 +101,29 @@ TEST_F(MultiProcess, SingleUserOpenBesideAConnectedProcessIsReadOnly) {
 
 // Kind 5 is held and requested as a record lock on distinct records, kind 6
 // as the lock of the table's locks file; every other kind by its own byte.
+// A single-user process that fell back to read-only connects to a free slot,
+// so its table locks do not land on the bytes of a connected process.
+TEST_F(MultiProcess, ReadOnlyFallbackDoesNotTakeAnotherProcessesLockBytes) {
+  std::string s;
+  auto child = Connected(s);
+  ASSERT_EQ(s, "0");
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, false);
+  ASSERT_TRUE(db.ReadOnly());
+  const int32_t mine = db.ConnectSession(false);
+  EXPECT_EQ(mine, 1);
+  TORQTableLocksFile locks(db.Pages(), db.MaxConnections());
+  const TORQTableListEntry t = db.FindTable("T");
+  locks.Open(t.LocksStart);
+  ASSERT_TRUE(db.Locks().LockTable(mine, locks, t.TableId, lkRead, true, {1, 0}));
+  EXPECT_EQ(child->Call("lock " + s + " T 1 1"), "ok");
+  EXPECT_EQ(child->Call("unlock " + s + " T 1"), "ok");
+  db.Locks().UnlockTable(mine, locks, t.TableId, lkRead);
+  locks.Close();
+  db.DisconnectSession(mine);
+  EXPECT_EQ(child->Call("connect"), "ok 1");
+}
+
 TEST_F(MultiProcess, TableLockCompatibilityBetweenProcesses) {
   const int expected[7][7] = {
       {1, 1, 1, 1, 1, 1, 0}, {1, 1, 1, 1, 0, 1, 0}, {1, 1, 1, 0, 1, 1, 0}, {1, 1, 0, 0, 0, 1, 0},
