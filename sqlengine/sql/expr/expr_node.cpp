@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/sql/expr/field_type_map.h"
-#include "sqlengine/sql/value/common_type.h"
+#include "sqlengine/sql/functions/result_types.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {
@@ -80,15 +79,8 @@ void RaiseUnknownOperator(int nativeError, int op) {
   RaiseORQFmt(nativeError, "Unknown operator: '%s'", OperatorName(op).c_str());
 }
 
-TAdvancedFieldType FoldResultType(TAdvancedFieldType first, TAdvancedFieldType second) {
-  if (first == aftUnknown) return second;
-  if (second == aftUnknown) return first;
-  const TBaseFieldType b1 = AdvancedToBase(first), b2 = AdvancedToBase(second);
-  const uint8_t common = CommonArithmeticType(b1, b2);
-  if (common == bftUnknown) return aftUnknown;
-  if (common == b1) return first;
-  if (common == b2) return second;
-  return BaseToAdvanced(common);
+TAdvancedFieldType FoldTypes(TAdvancedFieldType first, TAdvancedFieldType second) {
+  return static_cast<TAdvancedFieldType>(FoldResultType(static_cast<uint8_t>(first), static_cast<uint8_t>(second)));
 }
 
 TAdvancedFieldType TORQExprNode::FoldOperandTypes(size_t first) {
@@ -99,7 +91,7 @@ TAdvancedFieldType TORQExprNode::FoldOperandTypes(size_t first) {
       type = next;
       continue;
     }
-    type = FoldResultType(type, next);
+    type = FoldTypes(type, next);
     if (type == aftUnknown) break;
   }
   if (type == aftUnknown) RaiseORQ(30283, "Cannot determine expression type");
