@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/value/common_type.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {
@@ -79,8 +80,15 @@ void RaiseUnknownOperator(int nativeError, int op) {
   RaiseORQFmt(nativeError, "Unknown operator: '%s'", OperatorName(op).c_str());
 }
 
-TAdvancedFieldType FoldTypes(TAdvancedFieldType first, TAdvancedFieldType second) {
-  return static_cast<TAdvancedFieldType>(FoldResultType(static_cast<uint8_t>(first), static_cast<uint8_t>(second)));
+TAdvancedFieldType FoldResultType(TAdvancedFieldType first, TAdvancedFieldType second) {
+  if (first == aftUnknown) return second;
+  if (second == aftUnknown) return first;
+  const TBaseFieldType b1 = AdvancedToBase(first), b2 = AdvancedToBase(second);
+  const uint8_t common = CommonArithmeticType(b1, b2);
+  if (common == bftUnknown) return aftUnknown;
+  if (common == b1) return first;
+  if (common == b2) return second;
+  return BaseToAdvanced(common);
 }
 
 TAdvancedFieldType TORQExprNode::FoldOperandTypes(size_t first) {
@@ -91,7 +99,7 @@ TAdvancedFieldType TORQExprNode::FoldOperandTypes(size_t first) {
       type = next;
       continue;
     }
-    type = FoldTypes(type, next);
+    type = FoldResultType(type, next);
     if (type == aftUnknown) break;
   }
   if (type == aftUnknown) RaiseORQ(30283, "Cannot determine expression type");

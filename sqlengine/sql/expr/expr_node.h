@@ -77,7 +77,7 @@ class TORQExprNode {
 // type if the common type is its base type, else the second if it is its base
 // type, else the first advanced type stored as that base; aftUnknown when the
 // pair has no common type.
-TAdvancedFieldType FoldTypes(TAdvancedFieldType first, TAdvancedFieldType second);
+TAdvancedFieldType FoldResultType(TAdvancedFieldType first, TAdvancedFieldType second);
 
 // "Unknown operator: '%s'" with the operator's name and the raise site's number.
 [[noreturn]] void RaiseUnknownOperator(int nativeError, int op);

@@ -1,6 +1,6 @@
 #include "sqlengine/sql/expr/expr_node_aggregated.h"
 
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {
@@ -78,7 +78,7 @@ TAdvancedFieldType TORQExprNodeAggregated::ResultType() {
   switch (Op) {
     case opAggSum: {
       TAdvancedFieldType arg = Operand(0).ResultType();
-      uint8_t base = AdvancedToBase(arg);
+      TBaseFieldType base = AdvancedToBase(arg);
       return IsFloatType(base) || base == bftCurrency ? arg : aftLargeint;
     }
     case opAggAvg: return aftDouble;

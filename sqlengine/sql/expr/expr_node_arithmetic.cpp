@@ -1,6 +1,7 @@
 #include "sqlengine/sql/expr/expr_node_arithmetic.h"
 
 #include "sqlengine/sql/expr/library_call.h"
+#include "sqlengine/sql/expr/round.h"
 
 namespace duz {
 

@@ -65,7 +65,7 @@ TAdvancedFieldType TORQExprNodeCase::ResultType() {
   bool first = true;
   for (TORQExprNode* n : ResultOperands()) {
     TAdvancedFieldType next = n->ResultType();
-    type = first ? next : FoldTypes(type, next);
+    type = first ? next : FoldResultType(type, next);
     first = false;
     if (type == aftUnknown) break;
   }

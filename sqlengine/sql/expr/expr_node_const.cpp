@@ -1,13 +1,13 @@
 #include "sqlengine/sql/expr/expr_node_const.h"
 
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
 
 namespace duz {
 
 TAdvancedFieldType TORQExprNodeConst::ResultType() {
   // An untyped NULL counts as a 32-bit integer.
   if (Value.Type() == bftUnknown) return aftInteger;
-  return static_cast<TAdvancedFieldType>(BaseToAdvanced(Value.Type()));
+  return BaseToAdvanced(Value.Type());
 }
 
 int32_t TORQExprNodeConst::ResultSize() {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sqlengine/sql/expr/library_call.h"
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
 
 namespace duz {
 

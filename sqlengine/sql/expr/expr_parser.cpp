@@ -14,7 +14,8 @@
 #include "sqlengine/sql/expr/expr_node_subquery.h"
 #include "sqlengine/sql/expr/expr_node_system.h"
 #include "sqlengine/sql/expr/expr_errors.h"
-#include "sqlengine/sql/expr/type_words.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/round.h"
 #include "sqlengine/sql/value/number_text.h"
 #include "sqlengine/storage/orq_raise.h"
 
@@ -993,7 +994,7 @@ TORQExprNodePtr TORQExprParser::Round() {
       // The mode words are the last nine reserved words, HALFEVEN .. RNDUP.
       if (tok_.TokenType != tktReservedWord || tok_.ReservedWord < rwHALFEVEN || tok_.ReservedWord > rwRNDUP)
         RaiseExpected(30093, "HALFEVEN, HALFPOS, HALFNEG, HALFDOWN, HALFUP, RNDNEG, RNDPOS, RNDDOWN or RNDUP");
-      node->RoundMode = tok_.ReservedWord - rwHALFEVEN + 1;
+      node->RoundMode = tok_.ReservedWord - rwHALFEVEN + rmHalfEven;
       Next();
     }
   }

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ROUND(1234, -2)", bftDouble, "1200", aftDouble},
         ValueCase{"ROUND(2.345, 2)", bftDouble, "2.34", aftDouble},
         ValueCase{"ROUND(-2.7, 0, RNDDOWN)", bftDouble, "-2", aftDouble},
+        ValueCase{"ROUND(1.5, 400)", bftDouble, "1.5", aftDouble},
         ValueCase{"ROUND(2.1, 0, RNDUP)", bftDouble, "3", aftDouble},
         ValueCase{"ROUND(-2.1, 0, RNDNEG)", bftDouble, "-3", aftDouble},
         ValueCase{"ROUND(2.5, 0, HALFDOWN)", bftDouble, "2", aftDouble},

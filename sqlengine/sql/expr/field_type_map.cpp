@@ -1,4 +1,7 @@
-#include "sqlengine/sql/expr/type_words.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+
+#include <cstring>
+#include <iterator>
 
 #include "sqlengine/sql/lexer/ascii.h"
 
@@ -11,7 +14,7 @@ struct TypeRow {
   TBaseFieldType base;
 };
 
-// The type words of the engine's type table with the types they declare.
+// Rows in the order of the engine's type table; lookups take the first match.
 constexpr TypeRow kRows[] = {
     {"CHAR", aftChar, bftChar},
     {"FIXEDCHAR", aftChar, bftChar},
@@ -73,10 +76,28 @@ constexpr TypeRow kRows[] = {
 
 }  // namespace
 
+TBaseFieldType AdvancedToBase(int advancedType) {
+  for (const TypeRow& r : kRows)
+    if (r.advanced == advancedType) return r.base;
+  return bftUnknown;
+}
+
+TAdvancedFieldType BaseToAdvanced(int baseType) {
+  for (const TypeRow& r : kRows)
+    if (r.base == baseType) return r.advanced;
+  return aftUnknown;
+}
+
 TAdvancedFieldType AdvancedTypeByName(std::string_view word) {
   for (const TypeRow& r : kRows)
     if (AsciiEqualNoCase(r.name, word)) return r.advanced;
   return aftUnknown;
+}
+
+const char* AdvancedTypeName(int advancedType) {
+  for (const TypeRow& r : kRows)
+    if (r.advanced == advancedType) return r.name;
+  return "Unknown";
 }
 
 }  // namespace duz
