@@ -25,6 +25,12 @@ class BlockCipher {
   // One block, in place allowed (in == out).
   virtual void EncryptBlock(const uint8_t* in, uint8_t* out) const = 0;
   virtual void DecryptBlock(const uint8_t* in, uint8_t* out) const = 0;
+  // `count` consecutive blocks, each on its own (no chaining); in and out
+  // must not overlap. Libraries that pipeline blocks do this much faster.
+  virtual void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+    const size_t bs = BlockSize();
+    for (size_t i = 0; i < count; ++i) DecryptBlock(in + i * bs, out + i * bs);
+  }
 };
 
 std::unique_ptr<BlockCipher> CreateBlockCipher(CipherKind kind);

@@ -84,6 +84,11 @@ class CryptoppBlockCipher final : public BlockCipher {
     decryption_.ProcessBlock(in, out);
   }
 
+  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const override {
+    if (!keyed_) ThrowNotInitialized(name_);
+    if (count) decryption_.AdvancedProcessBlocks(in, nullptr, out, count * Algorithm::BLOCKSIZE, 0);
+  }
+
  private:
   std::string name_;
   KeyRule rule_;

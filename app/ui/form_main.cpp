@@ -21,6 +21,7 @@
 #include "app/ui/reflection_label.h"
 #include "app/ui/skins.h"
 #include "app/ui/fonts.h"
+#include "app/update/messages.h"
 #include "platform/dialogs.h"
 
 namespace duz::ui {
@@ -76,7 +77,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TForm_Main::TForm_Main(QWidget* parent)
+TForm_Main::TForm_Main(app::IEngineFactory* factory, app::UpdateEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("Form_Main"));
@@ -190,9 +191,18 @@ TForm_Main::TForm_Main(QWidget* parent)
   pbar_->SetPercent(0);
 
   skins_->ApplyTo(this);
+
+  if (factory) {
+    components_ = std::make_unique<app::MainComponents>(*factory);
+    handlers_ = std::make_unique<app::MainHandlers>(*this, *components_, std::move(environment));
+    apply_ = [this](app::IMainView&) { handlers_->Btn_OKClick(); };
+    verify_ = [this](app::IMainView&) { handlers_->Btn_VerifClick(); };
+  }
 }
 
 TForm_Main::~TForm_Main() = default;
+
+void TForm_Main::SetSplash(TForm_Splash* splash) { splash_ = splash; }
 
 void TForm_Main::Click(void (TForm_Main::*handler)()) {
   // A handler that pumps messages (the record loops of the update) must not
@@ -212,13 +222,7 @@ void TForm_Main::Btn_VerifClick() {
 }
 
 void TForm_Main::Btn_ExitClick() {
-  if (btnOK_->isEnabled()) {
-    const MsgResult answer =
-        Dialogs().MessageBox(ToCp1252(QStringLiteral("Etes vous sur de vouloir Quitter le DuZired ?")),
-                             ToCp1252(QStringLiteral("Confirmation de Fermeture")), MsgButtons::OKCancel,
-                             MsgIcon::Warning);
-    if (answer != MsgResult::OK) return;
-  }
+  if (ApplyEnabled() && app::ShowMessage(app::kMsgConfirmExit) != MsgResult::OK) return;
   CloseMainWindow();
 }
 

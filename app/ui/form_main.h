@@ -7,7 +7,12 @@
 #include <QWidget>
 #include <functional>
 
+#include <memory>
+
+#include "app/engine/main_components.h"
+#include "app/update/main_handlers.h"
 #include "app/update/main_view.h"
+#include "app/update/update_run.h"
 
 class QLabel;
 class QPushButton;
@@ -26,13 +31,19 @@ class TSkinController;
 class TForm_Main : public QWidget, public app::IMainView {
   Q_OBJECT
  public:
-  explicit TForm_Main(QWidget* parent = nullptr);
+  // Creates every engine component with `factory` and owns them for the
+  // window's life; without a factory "&Appliquer" and "&Vérifier" do nothing.
+  explicit TForm_Main(app::IEngineFactory* factory = nullptr,
+                      app::UpdateEnvironment environment = app::DefaultEnvironment(), QWidget* parent = nullptr);
   ~TForm_Main() override;
 
-  // The splash shown modally when this window is shown (none: no splash).
-  void SetSplash(TForm_Splash* splash) { splash_ = splash; }
+  app::MainComponents* Components() const { return components_.get(); }
 
-  // What "&Appliquer" and "&Vérifier" run (the update and the inspection).
+  // The splash shown modally when this window is shown (none: no splash).
+  void SetSplash(TForm_Splash* splash);
+
+  // What "&Appliquer" and "&Vérifier" run: the update and the inspection
+  // when the window has engine components; replaceable.
   using Action = std::function<void(app::IMainView&)>;
   void SetApplyAction(Action action) { apply_ = std::move(action); }
   void SetVerifyAction(Action action) { verify_ = std::move(action); }
@@ -76,6 +87,8 @@ class TForm_Main : public QWidget, public app::IMainView {
   void ApplyOuterHeight();
   void CentreOnScreen();
 
+  std::unique_ptr<app::MainComponents> components_;
+  std::unique_ptr<app::MainHandlers> handlers_;
   QPointer<TForm_Splash> splash_;
   Action apply_;
   Action verify_;

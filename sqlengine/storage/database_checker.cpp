@@ -1,5 +1,6 @@
 #include "sqlengine/storage/database_checker.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -22,7 +23,7 @@ class Walk {
 
   std::vector<std::string> Run() {
     Header();
-    for (auto& p : pm_.FreeSpace().Check()) problems_.push_back(p);
+    for (auto& p : pm_.FreeSpace().Check(present_)) problems_.push_back(p);
     Structures();
     PagesInUse();
     return problems_;
@@ -55,6 +56,8 @@ class Walk {
     Step("File size", [&] {
       const uint64_t expected = pm_.BaseOffset() + kPagesOffset + static_cast<uint64_t>(h.TotalPageCount) * h.PageSize;
       const uint64_t size = pm_.File().Size();
+      const uint64_t start = pm_.BaseOffset() + kPagesOffset;
+      present_ = size > start ? static_cast<int64_t>((size - start) / h.PageSize) : 0;
       if (size != expected)
         Problem(Format("File size is %llu bytes, the header's %d pages need %llu", static_cast<unsigned long long>(size),
                        h.TotalPageCount, static_cast<unsigned long long>(expected)));
@@ -158,7 +161,7 @@ class Walk {
   // encrypted, decrypt with a matching checksum); pages of internal-file
   // types must belong to one of the files walked above.
   void PagesInUse() {
-    const int32_t total = pm_.Header().TotalPageCount;
+    const int32_t total = static_cast<int32_t>(std::min<int64_t>(pm_.Header().TotalPageCount, present_));
     const auto& map = pm_.FreeSpace().Map();
     for (int32_t p = 0; p < total; ++p) {
       if (map.IsMapPage(p)) continue;
@@ -179,6 +182,7 @@ class Walk {
   }
 
   TORQDiskPageManager& pm_;
+  int64_t present_ = 0;  // whole pages the file holds
   std::map<int32_t, std::string> owners_;
   std::vector<std::string> problems_;
 };

@@ -109,7 +109,8 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
     if (header_.Signature != std::string(kDatabaseSignature, kSignatureSize) || header_.HeaderSize != kMainHeaderSize)
       RaiseORQFmt(10470, "Invalid file format. Found signature: '%s', expected: '%s'", header_.Signature.c_str(),
                   kDatabaseSignature);
-    if (header_.PageSize <= kPageHeaderSize + 16 || header_.PagesPerExtent == 0 || header_.TotalPageCount < 0)
+    if (header_.PageSize <= kPageHeaderSize + 16 || header_.PagesPerExtent == 0 || header_.TotalPageCount < 0 ||
+        header_.HighestPageInUse < -1 || header_.HighestPageInUse >= header_.TotalPageCount)
       RaiseORQ(20237, "Invalid database format");
     cryptoOffset_ = header_.HeaderSize;
     uint8_t cryptoBytes[kCryptoBlockSize];

@@ -82,6 +82,10 @@ int32_t TORQDatabaseFreeSpaceManager::ScanGroup(int64_t group) {
 }
 
 int32_t TORQDatabaseFreeSpaceManager::AllocatePage() {
+  // Growth starts after the highest page in use: a header that puts it
+  // outside the file would make the file grow without bound.
+  if (header_.HighestPageInUse < -1 || header_.HighestPageInUse >= header_.TotalPageCount)
+    RaiseORQ(20237, "Invalid database format");
   int32_t found = -1;
   if (header_.HighestPageInUse >= 0 && header_.TotalPageCount > 0) {
     int64_t lastGroup = (static_cast<int64_t>(header_.TotalPageCount) - 1) / map_.PagesPerEam();
@@ -211,9 +215,9 @@ void TORQDatabaseFreeSpaceManager::Truncate() {
   store_.SetPageCount(header_.TotalPageCount);
 }
 
-std::vector<std::string> TORQDatabaseFreeSpaceManager::Check() {
+std::vector<std::string> TORQDatabaseFreeSpaceManager::Check(int64_t pageLimit) {
   std::vector<std::string> problems;
-  const int64_t total = header_.TotalPageCount;
+  const int64_t total = std::min<int64_t>(header_.TotalPageCount, pageLimit);
   auto readMap = [&](int64_t p, uint16_t type, std::vector<uint8_t>& buf) {
     try {
       LoadMap(p, type, kWrongTypeHighest, buf);

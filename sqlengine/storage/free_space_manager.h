@@ -37,8 +37,10 @@ class TORQDatabaseFreeSpaceManager {
   void Truncate();
 
   bool IsPageUsed(int32_t pageNo);
-  // Every disagreement between the maps and the header, as readable lines.
-  std::vector<std::string> Check();
+  // Every disagreement between the maps and the header, as readable lines;
+  // only pages below pageLimit are examined (a damaged header may claim far
+  // more pages than the file holds).
+  std::vector<std::string> Check(int64_t pageLimit = INT64_MAX);
 
  private:
   void LoadMap(int64_t pageNo, uint16_t expectedType, int wrongTypeError, std::vector<uint8_t>& buf);

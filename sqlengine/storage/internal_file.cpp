@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "sqlengine/storage/buffer_compression.h"
 #include "sqlengine/storage/byte_order.h"
@@ -55,8 +56,9 @@ std::vector<int32_t> TORQInternalDBTransactedAccessFile::Chain(int32_t sessionId
   RequireOpen("GetChain");
   std::vector<int32_t> chain;
   const int32_t total = pages_.GetTotalPageCount();
+  std::set<int32_t> seen;  // a chain that loops back is damaged, not endless
   for (int32_t next = startPage_; next != -1;) {
-    if (next < 0 || next >= total || static_cast<int32_t>(chain.size()) >= total)
+    if (next < 0 || next >= total || !seen.insert(next).second)
       RaiseORQFmt(20300, "Error getting %d-th table file page. Probably database is corrupted and needs repair.",
                   static_cast<int>(chain.size()));
     chain.push_back(next);
@@ -195,8 +197,9 @@ void TORQInternalDBDirectAccessFile::Open(int32_t startPageNo) {
   if (needed > static_cast<size_t>(total)) corrupt(0);
   std::vector<int32_t> chain{startPageNo};
   int32_t next = TORQPageHeader(header).NextPage();
+  std::set<int32_t> seen{startPageNo};
   while (chain.size() < needed) {
-    if (next < 0 || next >= total) corrupt(chain.size());
+    if (next < 0 || next >= total || !seen.insert(next).second) corrupt(chain.size());
     chain.push_back(next);
     pages_.ReadDirect(pages_.PagePosition(next) - base, header, kPageHeaderSize, 10474);
     if (TORQPageHeader(header).PageType() != pageType_)

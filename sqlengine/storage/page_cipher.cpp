@@ -38,6 +38,9 @@ class SingleCipher : public TORQBlockTransform {
   size_t BlockSize() const override { return cipher_->BlockSize(); }
   void Encrypt(uint8_t* b) const override { cipher_->EncryptBlock(b, b); }
   void Decrypt(uint8_t* b) const override { cipher_->DecryptBlock(b, b); }
+  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const override {
+    cipher_->DecryptBlocks(in, out, count);
+  }
 
  private:
   std::unique_ptr<crypto::BlockCipher> cipher_;
@@ -146,13 +149,32 @@ bool TORQPageCipher::Decrypt(uint8_t* data, size_t size) const {
     const size_t bs = transform_->BlockSize();
     uint8_t f[32], p[32];
     std::memset(f, 0xFF, bs);
+    // Unlike encryption, the block decryptions do not depend on each other
+    // (the feedback is made of ciphertext only), so they run in one batch.
+    const size_t blocks = size / bs;
+    thread_local std::vector<uint8_t> plain;
+    plain.resize(blocks * bs);
+    transform_->DecryptBlocks(data, plain.data(), blocks);
     size_t pos = 0;
+    if (bs % 8 == 0) {  // every cipher here: 8, 16 or 24 bytes, so whole words
+      uint64_t fw[4];
+      std::memcpy(fw, f, bs);
+      for (; pos + bs <= size; pos += bs) {
+        for (size_t w = 0; w < bs / 8; ++w) {
+          uint64_t c, q;
+          std::memcpy(&c, data + pos + 8 * w, 8);
+          std::memcpy(&q, plain.data() + pos + 8 * w, 8);
+          q ^= fw[w];
+          std::memcpy(data + pos + 8 * w, &q, 8);
+          fw[w] ^= c;
+        }
+      }
+      std::memcpy(f, fw, bs);
+    }
     for (; pos + bs <= size; pos += bs) {
-      std::memcpy(p, data + pos, bs);
-      transform_->Decrypt(p);
       for (size_t i = 0; i < bs; ++i) {
         const uint8_t cipherByte = data[pos + i];
-        data[pos + i] = p[i] ^ f[i];
+        data[pos + i] = plain[pos + i] ^ f[i];
         f[i] ^= cipherByte;
       }
     }

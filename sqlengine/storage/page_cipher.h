@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,14 @@ class TORQBlockTransform {
   virtual size_t BlockSize() const = 0;
   virtual void Encrypt(uint8_t* block) const = 0;  // in place
   virtual void Decrypt(uint8_t* block) const = 0;
+  // `count` independent blocks from in to out (not overlapping).
+  virtual void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+    const size_t bs = BlockSize();
+    for (size_t i = 0; i < count; ++i) {
+      std::memcpy(out + i * bs, in + i * bs, bs);
+      Decrypt(out + i * bs);
+    }
+  }
 };
 
 // The key a cipher id derives from a password (hash prefix, zero-padded).

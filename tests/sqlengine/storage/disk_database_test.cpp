@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 
 #include "crypto/crc32.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -187,6 +188,9 @@ TEST(DiskDatabase, DamagedHeadersAreRefused) {
       {"crypto block size", 76, {0x19, 0x01}, 20237},
       {"lock block size", 356, {21, 0}, 20237},
       {"page size", 26, {0, 0}, 20237},
+      // Growth would start after the highest page in use: far beyond the file.
+      {"highest page beyond the page count", 34, {6, 0, 0, 0}, 20237},
+      {"highest page below -1", 34, {0xFE, 0xFF, 0xFF, 0xFF}, 20237},
   };
   for (const auto& c : cases) {
     auto b = ReadAll(good);
@@ -201,6 +205,35 @@ TEST(DiskDatabase, DamagedHeadersAreRefused) {
   EXPECT_EQ(NativeErrorOf([&] { db.CreateDatabase("", {}); }), 30374);
   db.OpenDatabase(good, {}, false, false, false);
   EXPECT_EQ(NativeErrorOf([&] { db.OpenDatabase(good, {}, false, false, false); }), 10462);
+}
+
+// Page chains that loop back are reported as damage, even when the header
+// claims enough pages for the loop to run a very long time.
+TEST(DiskDatabase, LoopingChainsAreDamage) {
+  test::TempDir dir;
+  const std::string good = dir / "good.fdb";
+  CreateDb(good);
+  auto page = [](size_t n) { return 380 + n * 4096; };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } cases[] = {
+      {"table list (transacted)", [&](auto& b) { test::WriteI32(b, page(4) + 10, 4); }},
+      {"active sessions (direct)",
+       [&](auto& b) {
+         test::WriteI32(b, page(3) + 41, 100000000);
+         test::WriteI32(b, page(3) + 10, 3);
+       }},
+  };
+  for (const auto& c : cases) {
+    auto b = ReadAll(good);
+    test::WriteI32(b, 30, 0x7FFFFFF0);  // total page count
+    c.damage(b);
+    const std::string path = dir / "bad.fdb";
+    test::WriteAll(path, b);
+    TORQDiskDatabaseData db;
+    EXPECT_EQ(NativeErrorOf([&] { db.OpenDatabase(path, {}, true, false, true); }), 20300) << c.what;
+  }
 }
 
 TEST(DiskDatabase, StateByteAndOldVersionNeedRepair) {

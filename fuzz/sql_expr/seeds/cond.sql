@@ -1,0 +1,1 @@
+0V1."ID_Vente" = 7 AND V1."Nom" = "VF" OR Cout IS NULL AND Nom LIKE 'D%' ESCAPE '\'

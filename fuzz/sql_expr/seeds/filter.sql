@@ -1,0 +1,1 @@
+2Nom = 'Du*' AND ID_Vente BETWEEN 1 AND 9 AND ID_Vente IN (7, 8) AND NOT Flag = FALSE

@@ -1,0 +1,1 @@
+1UPDATE t SET x = 'It''s', y = 1e-5 + 2.5E+3 - .5 WHERE f(a, (b)) >= 2-3 || 'x'
