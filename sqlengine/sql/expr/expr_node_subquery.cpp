@@ -35,7 +35,7 @@ void TORQExprNodeSubquery::ForEachValue(const std::function<bool(const TORQVaria
   query_->Open();
   CloseOnExit guard{*query_};
   if (query_->FieldCount() != 1)
-    RaiseORQFmt(kErrSubqueryFields, "Subquery must have only one result field, but subquery's FieldCount=%d",
+    RaiseORQFmt(kErrSubqueryListFields, "Subquery must have only one result field, but subquery's FieldCount=%d",
                 query_->FieldCount());
   while (query_->Next())
     if (!visit(query_->FieldValue(0))) break;

@@ -975,7 +975,7 @@ TORQExprNodePtr TORQExprParser::MathFunction(int op) {
   node->Add(Argument(name.c_str(), 30094));
   if (op == opPower) {
     if (tok_.TokenType != tktComma)
-      RaiseORQFmt(30101, "comma (\",\") expected but not found at line %d, column %d", Line(), Column());
+      RaiseORQFmt(kErrCommaExpected, "comma (\",\") expected but not found at line %d, column %d", Line(), Column());
     Next();
     node->Add(Argument(name.c_str(), 30094));
   }

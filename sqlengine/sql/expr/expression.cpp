@@ -5,6 +5,7 @@
 #include "sqlengine/sql/expr/expr_node_comparison.h"
 #include "sqlengine/sql/expr/expr_node_const.h"
 #include "sqlengine/sql/expr/expr_node_field.h"
+#include "sqlengine/sql/expr/expr_node_subquery.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {
@@ -119,6 +120,11 @@ const TORQExprNodeField& TORQExpression::FieldRoot() const {
 
 const std::string& TORQExpression::FieldQualifier() const { return FieldRoot().Qualifier; }
 const std::string& TORQExpression::FieldName() const { return FieldRoot().Name; }
+
+IORQSubquery* TORQExpression::Subquery() {
+  auto* s = dynamic_cast<TORQExprNodeSubquery*>(root_.get());
+  return s ? &s->Query() : nullptr;
+}
 
 std::vector<TORQExprNodePtr> TORQExpression::TakeFactors() {
   std::vector<TORQExprNodePtr> factors;

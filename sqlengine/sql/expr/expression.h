@@ -61,6 +61,8 @@ class TORQExpression {
   const std::string& FieldName() const;
 
   bool IsEmpty() const { return root_ == nullptr; }
+  // The nested query when the root is a sub-query (its result columns), else null.
+  IORQSubquery* Subquery();
   TORQExprNode* Root() { return root_.get(); }
   void SetRoot(TORQExprNodePtr root) { root_ = std::move(root); }
 

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DATE 5", false, 20284, "Token 'string' expected, but '5' found at line 1, column 6 - Native error: 20284"},
         ErrorCase{"CAST(1 AS FOO)", false, 30077,
                   "Cannot convert an expression to specified type: 'FOO' - Native error: 30077"},
-        ErrorCase{"POWER(2)", false, 30101, "comma (\",\") expected but not found at line 1, column 8 - Native error: 30101"},
+        ErrorCase{"POWER(2)", false, 30225, "comma (\",\") expected but not found at line 1, column 8 - Native error: 30225"},
         ErrorCase{"UPPER 'a'", false, 30074, "Token '(' expected, but 'a' found at line 1, column 7 - Native error: 30074"},
         ErrorCase{"UPPER()", false, 30094, "Argument expected for function 'UPPER' at line 1, column 7 - Native error: 30094"},
         ErrorCase{"SUM()", false, 30503, "Argument expected for function 'SUM' at line 1, column 5 - Native error: 30503"},
