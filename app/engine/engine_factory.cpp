@@ -1,12 +1,13 @@
 #include "app/engine/engine_factory.h"
 
+#include "app/engine/cove_table_adapter.h"
 #include "app/engine/unavailable_engine.h"
 #include "app/engine/zip_kiln_adapter.h"
 
 namespace duz::app {
 
 std::unique_ptr<ICoveTable> EngineFactory::CreateCoveTable(const std::string& name) {
-  return MakeUnavailableCoveTable(name);
+  return MakeCoveTableAdapter(name);
 }
 
 std::unique_ptr<IZipKiln> EngineFactory::CreateArchiver(const std::string& name, const ArchiverSettings& settings) {

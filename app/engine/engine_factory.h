@@ -1,6 +1,6 @@
-// The factory of the program and the batch tool: the engines this build
-// contains, and for the others components that raise a clear
-// "not available in this build" error when used.
+// The factory of the program and the batch tool: the configuration store and
+// the archive engine; the SQL engine is not in this build, so its components
+// raise "SQL engine not available in this build" when used.
 #pragma once
 
 #include "app/engine/main_components.h"

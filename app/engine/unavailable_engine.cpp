@@ -66,25 +66,6 @@ class UnavailableQuery : public IORQQuery {
   std::string sql_;
 };
 
-class UnavailableCoveTable : public ICoveTable {
- public:
-  explicit UnavailableCoveTable(std::string name) : name_(std::move(name)) {}
-  void SetDatabaseName(const std::string&) override {}
-  void SetPassword(const std::string&) override {}
-  void SetTableName(const std::string&) override {}
-  void SetActive(bool active) override {
-    if (active) Raise(name_, kConfigStoreUnavailable);
-  }
-  bool Active() const override { return false; }
-  std::string FieldAsText(const std::string&) const override { Raise(name_, kConfigStoreUnavailable); }
-  void Edit() override { Raise(name_, kConfigStoreUnavailable); }
-  void SetFieldText(const std::string&, const std::string&) override { Raise(name_, kConfigStoreUnavailable); }
-  void Post() override { Raise(name_, kConfigStoreUnavailable); }
-
- private:
-  std::string name_;
-};
-
 }  // namespace
 
 std::unique_ptr<IORQDatabase> MakeUnavailableDatabase(const std::string& name) {
@@ -95,9 +76,6 @@ std::unique_ptr<IORQTable> MakeUnavailableTable(const std::string& name) {
 }
 std::unique_ptr<IORQQuery> MakeUnavailableQuery(const std::string& name, const std::string& sql) {
   return std::make_unique<UnavailableQuery>(name, sql);
-}
-std::unique_ptr<ICoveTable> MakeUnavailableCoveTable(const std::string& name) {
-  return std::make_unique<UnavailableCoveTable>(name);
 }
 
 }  // namespace duz::app

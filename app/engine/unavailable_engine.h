@@ -18,11 +18,9 @@ class EEngineUnavailable : public Exception {
 };
 
 inline constexpr const char* kSqlEngineUnavailable = "SQL engine not available in this build";
-inline constexpr const char* kConfigStoreUnavailable = "Configuration store engine not available in this build";
 
 std::unique_ptr<IORQDatabase> MakeUnavailableDatabase(const std::string& name);
 std::unique_ptr<IORQTable> MakeUnavailableTable(const std::string& name);
 std::unique_ptr<IORQQuery> MakeUnavailableQuery(const std::string& name, const std::string& sql);
-std::unique_ptr<ICoveTable> MakeUnavailableCoveTable(const std::string& name);
 
 }  // namespace duz::app

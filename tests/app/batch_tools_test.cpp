@@ -46,7 +46,7 @@ TEST(BatchTools, DemoInstallationHasTheFilesTheUpdateChecks) {
   if (made.code != 0 && made.output.find("zip command failed") != std::string::npos)
     GTEST_SKIP() << "zip command not available";
   ASSERT_EQ(made.code, 0) << made.output;
-  for (const char* f : {"Quorvel.exe", "ssn.prm", "Common/WrkData.FDB", "Ex_Data/Important.txt",
+  for (const char* f : {"scg.fnc", "Quorvel.exe", "ssn.prm", "Common/WrkData.FDB", "Ex_Data/Important.txt",
                         "Ex_Data/DBEX_2019.FDB"})
     EXPECT_TRUE(std::filesystem::exists(dir / (std::string("install/") + f))) << f;
   EXPECT_TRUE(std::filesystem::exists(dir / "swfnbfp.fip"));
@@ -73,10 +73,11 @@ TEST(BatchTools, MissingEngineEndsTheRunWithItsMessage) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
   if (made.code != 0) GTEST_SKIP() << made.output;
-  if (!std::filesystem::exists(dir / "install/scg.fnc")) WriteFile(dir / "install/scg.fnc", "");
   Result run = RunTool("duzired-batch '" + (dir / "install") + "' --package '" + (dir / "swfnbfp.fip") + "'");
   EXPECT_EQ(run.code, 1);
-  EXPECT_THAT(run.output, HasSubstr("not available in this build"));
+  // The product check passed on the demo store; the first database stops the run.
+  EXPECT_THAT(run.output, HasSubstr("Progression : 10 %"));
+  EXPECT_THAT(run.output, HasSubstr("EXDB_Name: SQL engine not available in this build"));
   EXPECT_THAT(run.output, HasSubstr("duzired-batch: error: "));
 }
 

@@ -9,6 +9,8 @@
 #include "app/engine/engine_factory.h"
 #include "app/engine/unavailable_engine.h"
 #include "app/scripts/scripts.h"
+#include "app/update/inspection.h"
+#include "app/update/update_run.h"
 #include "install_fixture.h"
 #include "platform/path.h"
 
@@ -71,6 +73,64 @@ TEST(EngineFactory, ArchiveAdapterExtractsAPasswordProtectedPackage) {
   c.Archiver->Close();
   EXPECT_EQ(ReadFile(os::ResolvePath(dest / "Quorvel.EXE")), "new program");  // one file whatever the letter case
   EXPECT_EQ(ReadFile(dest / "Rapports/Facture.rpt"), "report");
+}
+
+}  // namespace
+}  // namespace duz::test
+
+namespace duz::test {
+namespace {
+
+std::string MakeDemo(const TempDir& dir) {
+  std::string cmd = std::string(DUZ_BIN_DIR) + "/make-demo-install '" + dir.str() + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 ? dir / "install" : std::string();
+}
+
+// The inspection and the store stamping through the configuration store
+// engine, on the store make-demo-install writes.
+TEST(EngineFactory, StoreAdapterReadsAndStampsTheProductRecord) {
+  TempDir dir;
+  std::string install = MakeDemo(dir);
+  if (install.empty()) GTEST_SKIP() << "make-demo-install failed (zip missing?)";
+  app::EngineFactory factory;
+  app::MainComponents c(factory);
+  RecordingView view;
+  view.folder = install;
+  app::InspectInstallation(view, *c.DB);
+  EXPECT_EQ(view.labels[app::ValueLabel::Name], "Quorvel");
+  EXPECT_EQ(view.labels[app::ValueLabel::Type], "Pro");
+  EXPECT_EQ(view.labels[app::ValueLabel::Version], "5.6");
+  EXPECT_EQ(view.labels[app::ValueLabel::Build], "(Build 3)");
+  EXPECT_FALSE(c.DB->Active());
+
+  app::ICoveTable& db = *c.DB;
+  db.SetDatabaseName(install + "\\scg.fnc");
+  db.SetPassword("qerix");
+  db.SetTableName("Config");
+  db.Open();
+  db.Edit();
+  for (const app::StampedValue& v : app::kStoreStamp) db.SetFieldText(v.Field, v.Value);
+  db.Post();
+  db.Close();
+  db.SetPassword("qerix");  // the password lived with the store object the close released
+  db.Open();
+  EXPECT_EQ(db.FieldAsText("Release"), "05/01/2020");  // through the date field and back
+  EXPECT_EQ(db.FieldAsText("Version"), "5.7");
+  EXPECT_EQ(db.FieldAsText("Product_Name"), "Quorvel");
+  db.Close();
+}
+
+TEST(EngineFactory, StoreAdapterRaisesTheEngineErrorForAWrongPassword) {
+  TempDir dir;
+  std::string install = MakeDemo(dir);
+  if (install.empty()) GTEST_SKIP() << "make-demo-install failed (zip missing?)";
+  app::EngineFactory factory;
+  app::MainComponents c(factory);
+  c.DB->SetDatabaseName(install + "\\scg.fnc");
+  c.DB->SetPassword("wrong");
+  c.DB->SetTableName("Config");
+  EXPECT_THROW(c.DB->Open(), Exception);
+  EXPECT_FALSE(c.DB->Active());
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "app/update/install_files.h"
+#include "configstore/cove_table.h"
+#include "configstore/store_writer.h"
+#include "dataset/field.h"
+#include "dataset/field_type.h"
 #include "platform/text.h"
 #include "sqlengine/storage/disk_database_data.h"
 
@@ -48,6 +52,47 @@ void CreateDatabase(const fs::path& path, const std::string& password) {
   data.CreateDatabase(path.string(), p);
 }
 
+// The configuration store with its product record: Quorvel Pro 5.6.
+void CreateStore(const fs::path& path) {
+  duz::cove::StoreSpec spec;
+  spec.password = duz::app::kStorePassword;
+  spec.encrypt = true;
+  duz::cove::StoreTableSpec config;
+  config.name = duz::app::kStoreTable;
+  auto field = [&](const char* name, uint8_t type, int32_t size) {
+    duz::cove::FieldItem f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    config.fields.push_back(f);
+  };
+  field("Product_Name", duz::ftString, 30);
+  field("Product_Type", duz::ftString, 20);
+  field("Version", duz::ftString, 10);
+  field("Build", duz::ftString, 20);
+  field("Release", duz::ftDate, 0);
+  field("Copyright", duz::ftString, 20);
+  field("Company", duz::ftString, 60);
+  spec.tables.push_back(config);
+  duz::cove::CreateStoreFile(path.string(), spec);
+
+  duz::cove::TCoveTable t;
+  t.SetDatabaseName(path.string());
+  t.SetPassword(duz::app::kStorePassword);
+  t.SetTableName(duz::app::kStoreTable);
+  t.Open();
+  t.Edit();  // the empty table gets its first record
+  t.FieldByName("Product_Name").SetAsString("Quorvel");
+  t.FieldByName("Product_Type").SetAsString("Pro");
+  t.FieldByName("Version").SetAsString("5.6");
+  t.FieldByName("Build").SetAsString("(Build 3)");
+  t.FieldByName("Release").SetAsString("12/03/2019");
+  t.FieldByName("Copyright").SetAsString("2010-2019");
+  t.FieldByName("Company").SetAsString(duz::Utf8ToCp1252("SARL Démo Négoce"));
+  t.Post();
+  t.Close();
+}
+
 // Runs zip in folder; true on success.
 bool RunZip(const fs::path& folder, const fs::path& archive) {
   pid_t pid = fork();
@@ -64,6 +109,7 @@ bool RunZip(const fs::path& folder, const fs::path& archive) {
 }
 
 void WriteInstallation(const fs::path& d) {
+  CreateStore(d / duz::app::kStoreFile);
   WriteText(d / "Quorvel.exe", Program("5.6 (Build 3)"), false);
   CreateDatabase(d / "ssn.prm", "dunoq");
   CreateDatabase(d / "Common" / "WrkData.FDB", duz::app::kWorkDatabasePassword);
@@ -103,9 +149,6 @@ int main(int argc, char** argv) {
     WritePackage(dir);
     std::printf("installation: %s\npackage: %s\n", install.string().c_str(),
                 (dir / duz::app::kPackageFile).string().c_str());
-    std::fprintf(stderr,
-                 "make-demo-install: %s not written: the configuration store writer is not in this build\n",
-                 duz::app::kStoreFile);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-demo-install: %s\n", e.what());
