@@ -16,6 +16,7 @@ TEST(DataSetOpen, OpensOnFirstRecordAndClosesCleanly) {
   EXPECT_EQ(ds.LiveBuffers(), 0);
   EXPECT_FALSE(ds.CursorOpen());
   EXPECT_EQ(ds.RecordCount(), 0);  // closed
+  EXPECT_EQ(ds.RecNo(), -1);
   EXPECT_EQ(ds.FieldCount(), 0);   // default fields go with the cursor
   ds.Open();
   EXPECT_EQ(ds.State(), dsBrowse);
