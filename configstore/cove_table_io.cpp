@@ -321,7 +321,9 @@ void TCoveTableIO::WriteBlob(int field, TOptimBlobStream& stream, uint8_t* desc,
     const int64_t s = int64_t(encoded.size());
     int64_t pos = GetI32(desc + kBlobPos);
     int64_t area = GetI32(desc + kBlobAreaSize);
-    if (isNew || pos < kFixedPartSize || area <= 0) {
+    // An area that does not lie inside the file is treated as none, so a
+    // damaged descriptor cannot send a write far beyond the end.
+    if (isNew || pos < kFixedPartSize || area <= 0 || pos + area > file_.DataEnd()) {
       pos = file_.DataEnd();
       area = AreaFor(s);
     } else if (s < area) {

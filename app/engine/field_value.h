@@ -1,14 +1,12 @@
 // Values of fields that are not plain text (the totals loop copies integers
-// and currency values between query results and tables).
+// and currency values between query results and tables) travel as the
+// dataset framework's Variant.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <variant>
+#include "dataset/variant.h"
 
 namespace duz::app {
 
-// Null, integer, floating-point or currency, text (Windows-1252), logical.
-using FieldValue = std::variant<std::monostate, int64_t, double, std::string, bool>;
+using FieldValue = duz::Variant;
 
 }  // namespace duz::app

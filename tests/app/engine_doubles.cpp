@@ -15,14 +15,9 @@ std::string CallLog::Path(const std::string& p) const {
 }
 
 std::string ValueText(const FieldValue& v) {
-  struct {
-    std::string operator()(std::monostate) const { return "null"; }
-    std::string operator()(int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return std::to_string(d); }
-    std::string operator()(const std::string& s) const { return "'" + s + "'"; }
-    std::string operator()(bool b) const { return b ? "true" : "false"; }
-  } visit;
-  return std::visit(visit, v);
+  if (v.IsClear()) return "null";
+  if (v.IsText()) return "'" + v.AsString() + "'";
+  return std::string(VarTypeName(v.Type())) + " " + v.AsString();
 }
 
 // --- configuration store
@@ -45,8 +40,7 @@ std::string FakeCoveTable::FieldAsText(const std::string& field) const {
   log_.Add(name_ + ".Read " + field);
   auto it = record.find(field);
   if (it == record.end()) throw Exception(name_ + ": Field '" + field + "' not found");
-  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-  return "";
+  return VarToStr(it->second);
 }
 void FakeCoveTable::Edit() { log_.Add(name_ + ".Edit"); }
 void FakeCoveTable::SetFieldText(const std::string& field, const std::string& text) {
@@ -152,7 +146,7 @@ void FakeQuery::SetParamValue(const std::string& name, const FieldValue& value) 
 FieldValue FakeQuery::FieldByName(const std::string& name) const {
   if (!active_) throw Exception(name_ + ": Cannot perform this operation on a closed dataset");
   auto it = row_.find(name);
-  return it == row_.end() ? FieldValue{} : it->second;
+  return it == row_.end() ? FieldValue::Null() : it->second;
 }
 
 // --- archive

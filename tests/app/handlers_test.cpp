@@ -29,7 +29,7 @@ TEST(Inspection, ShowsTheProductRecordAndClosesTheStore) {
 
 TEST(Inspection, NullFieldShowsEmptyText) {
   InstallFixture f;
-  f.factory.db->record["Build"] = FieldValue{};
+  f.factory.db->record["Build"] = FieldValue::Null();
   app::MainHandlers(f.view, f.components, f.env).Btn_VerifClick();
   EXPECT_EQ(f.view.labels[app::ValueLabel::Build], "");
 }

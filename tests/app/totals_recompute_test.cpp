@@ -19,20 +19,20 @@ TEST(CircularPosition, RoundsHalfToEven) {
     EXPECT_EQ(app::CircularPosition(c.recNo, c.count), c.expected) << c.recNo << "/" << c.count;
 }
 
-Record Sale(int64_t id) { return {{"ID_Vente", id}, {"HT", FieldValue{}}, {"Vente_Type", std::string("VF")}}; }
-Record Purchase(int64_t id) { return {{"ID_Achat", id}, {"HT", FieldValue{}}}; }
+Record Sale(int64_t id) { return {{"ID_Vente", id}, {"HT", FieldValue::Null()}, {"Vente_Type", std::string("VF")}}; }
+Record Purchase(int64_t id) { return {{"ID_Achat", id}, {"HT", FieldValue::Null()}}; }
 
 // Totals derived from the document number so every copy can be checked.
 Record TotalsFor(const std::map<std::string, FieldValue>& params, const char* key) {
   auto it = params.find(key);
   if (it == params.end()) return {};
-  int64_t id = std::get<int64_t>(it->second);
+  int64_t id = it->second.AsInt64();
   if (id == 99) return {};  // no row survives the joins
   return {{key, id},
           {"HT", 100.0 * id},
           {"TVA", 19.0 * id},
           {"Timbre", 1.19 * id},
-          {"Montant_S", int64_t{7} * id},
+          {"Montant_S", FieldValue::CurrencyScaled(70000 * id)},
           {"TTC", 0.0}};
 }
 
@@ -56,16 +56,16 @@ TEST(RecomputeTotals, CopiesTheQueryTotalsIntoEveryDocument) {
 
   for (int64_t i = 0; i < 3; ++i) {
     const Record& r = f.ventes.rows[i];
-    EXPECT_EQ(std::get<double>(r.at("HT")), 100.0 * (i + 1));
-    EXPECT_EQ(std::get<double>(r.at("TVA")), 19.0 * (i + 1));
-    EXPECT_EQ(std::get<double>(r.at("Timbre")), 1.19 * (i + 1));
-    EXPECT_EQ(std::get<int64_t>(r.at("Service")), 7 * (i + 1));
-    EXPECT_EQ(std::get<std::string>(r.at("Vente_Type")), "VF");  // other columns untouched
+    EXPECT_EQ(r.at("HT").AsFloat(), 100.0 * (i + 1));
+    EXPECT_EQ(r.at("TVA").AsFloat(), 19.0 * (i + 1));
+    EXPECT_EQ(r.at("Timbre").AsFloat(), 1.19 * (i + 1));
+    EXPECT_TRUE(r.at("Service") == FieldValue::CurrencyScaled(70000 * (i + 1)));  // copied with its kind
+    EXPECT_EQ(r.at("Vente_Type").AsString(), "VF");  // other columns untouched
   }
-  EXPECT_EQ(std::get<double>(f.achats.rows[0].at("HT")), 400.0);
+  EXPECT_EQ(f.achats.rows[0].at("HT").AsFloat(), 400.0);
   // An empty query result writes nulls.
   for (const char* col : {"HT", "TVA", "Timbre", "Service"})
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(f.achats.rows[1].at(col))) << col;
+    EXPECT_TRUE(f.achats.rows[1].at(col).IsNull()) << col;
   EXPECT_EQ(f.ventes.posts, 3);
   EXPECT_EQ(f.achats.posts, 2);
 
@@ -83,9 +83,9 @@ TEST(RecomputeTotals, RunsOneQueryPerDocumentWithItsKey) {
   app::RecomputeTotals(f.view, f.c);
   EXPECT_THAT(f.factory.log.calls,
               ElementsAre("Table_Ventes.Refresh", "Table_Achats.Open", "Table_Params.Open", "Table_Ventes.First",
-                          "Table_Ventes.Edit", "Query_Calc_38V.Close", "Query_Calc_38V.Param ID_Vente=5",
-                          "Query_Calc_38V.Open", "Table_Ventes.Set HT=500.000000", "Table_Ventes.Set TVA=95.000000",
-                          "Table_Ventes.Set Timbre=5.950000", "Table_Ventes.Set Service=35", "Table_Ventes.Post",
+                          "Table_Ventes.Edit", "Query_Calc_38V.Close", "Query_Calc_38V.Param ID_Vente=Int64 5",
+                          "Query_Calc_38V.Open", "Table_Ventes.Set HT=Double 500", "Table_Ventes.Set TVA=Double 95",
+                          "Table_Ventes.Set Timbre=Double 5.95", "Table_Ventes.Set Service=Currency 35", "Table_Ventes.Post",
                           "Table_Ventes.Next", "Table_Achats.First", "Table_Achats.Edit"));
 }
 

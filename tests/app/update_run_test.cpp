@@ -97,9 +97,9 @@ TEST(UpdateRun, CompleteRunCallsTheEnginesInOrderAndStampsEveryDatabase) {
   EXPECT_FALSE(f.components.EXDB_Name->Connected());
   EXPECT_FALSE(f.components.SSN_Name->Connected());
   // The product name is never written; the stamps reached the records.
-  EXPECT_EQ(std::get<std::string>(f.factory.db->record["Product_Name"]), "Quorvel");
-  EXPECT_EQ(std::get<std::string>(f.factory.db->record["Release"]), "05/01/2020");
-  EXPECT_EQ(std::get<std::string>(f.factory.tables["DBCTable"]->rows.at(0)["DB_Ver"]), "3.8");
+  EXPECT_EQ(f.factory.db->record["Product_Name"].AsString(), "Quorvel");
+  EXPECT_EQ(f.factory.db->record["Release"].AsString(), "05/01/2020");
+  EXPECT_EQ(f.factory.tables["DBCTable"]->rows.at(0)["DB_Ver"].AsString(), "3.8");
   EXPECT_EQ(f.dialogs.Prompts().size(), 2u);
 }
 

@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
 #include "sqlengine/sql/value/date_formater.h"
 
 namespace duz::fn {

@@ -4,7 +4,8 @@
 #include "platform/text.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/expr_node.h"
+#include "sqlengine/sql/expr/field_type_map.h"
 
 namespace duz {
 namespace fn {
@@ -52,8 +53,10 @@ uint8_t CastType(ArgTypes a) {
 }
 
 uint8_t CoalesceType(ArgTypes a) {
-  uint8_t t = a.empty() ? uint8_t{aftUnknown} : a[0].AdvancedType;
-  for (size_t i = 1; i < a.size() && t != aftUnknown; ++i) t = FoldResultType(t, a[i].AdvancedType);
+  if (a.empty()) return aftUnknown;
+  auto t = static_cast<TAdvancedFieldType>(a[0].AdvancedType);
+  for (size_t i = 1; i < a.size() && t != aftUnknown; ++i)
+    t = FoldResultType(t, static_cast<TAdvancedFieldType>(a[i].AdvancedType));
   return t;
 }
 

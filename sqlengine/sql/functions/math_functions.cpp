@@ -5,8 +5,9 @@
 #include "platform/error.h"
 #include "platform/system.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/functions/result_types.h"
-#include "sqlengine/sql/functions/round.h"
+#include "platform/text.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/round.h"
 
 namespace duz::fn {
 namespace {
@@ -30,6 +31,20 @@ void Real(Args a, TORQVariant& r, F f) {
   if (std::isnan(y) && !std::isnan(x)) InvalidOperation();
   if (std::isinf(y) && std::isfinite(x)) throw Exception("Floating point overflow");
   r.SetAsDouble(y);
+}
+
+// A mode word (HALFEVEN .. RNDUP, any letter case) or its number 1-9.
+int RoundMode(const TORQVariant& m) {
+  static const char* const kNames[] = {"HALFEVEN", "HALFPOS", "HALFNEG", "HALFDOWN", "HALFUP",
+                                       "RNDNEG",   "RNDPOS",  "RNDDOWN", "RNDUP"};
+  if (IsStringType(m.Type())) {
+    std::string word = AsciiUpperCase(m.AsString());
+    for (int i = 0; i < 9; ++i)
+      if (word == kNames[i]) return rmHalfEven + i;
+  } else if (IsIntegerType(m.Type()) && m.AsInt64() >= rmHalfEven && m.AsInt64() <= rmRndUp) {
+    return m.AsInt32();
+  }
+  throw Exception(Format("Unknown rounding mode: '%s'", m.AsString().c_str()));
 }
 
 }  // namespace
@@ -111,18 +126,7 @@ void Round(Args a, TORQVariant& r) {
   bool whole = a.size() == 1;
   r.Clear(whole ? bftSignedInt32 : bftDouble);
   if (AnyNull(a)) return;
-  TORQRoundMode mode = rmHalfEven;
-  if (a.size() > 2) {
-    const TORQVariant& m = a[2];
-    std::optional<TORQRoundMode> named;
-    if (IsStringType(m.Type())) {
-      named = RoundModeByName(m.AsString());
-    } else if (IsIntegerType(m.Type()) && m.AsInt64() >= 1 && m.AsInt64() <= 9) {
-      named = static_cast<TORQRoundMode>(m.AsInt32());
-    }
-    if (!named) throw Exception(Format("Unknown rounding mode: '%s'", m.AsString().c_str()));
-    mode = *named;
-  }
+  int mode = a.size() > 2 ? RoundMode(a[2]) : rmHalfEven;
   int digits = whole ? 0 : a[1].AsInt32();
   double v = RoundTo(a[0].AsDouble(), digits, mode);
   if (whole)

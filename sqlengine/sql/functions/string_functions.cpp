@@ -3,8 +3,8 @@
 
 #include "platform/text.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/functions/mime.h"
-#include "sqlengine/sql/functions/result_types.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/mime.h"
 
 namespace duz::fn {
 namespace {
@@ -90,7 +90,7 @@ void Pos(Args a, TORQVariant& r) {
 void MimeToBin(Args a, TORQVariant& r) {
   r.Clear(bftBlob);
   if (a[0].IsNull()) return;
-  r.SetAsBytes(MimeToBytes(a[0].AsString()), bftBlob);
+  r.SetAsBytes(MimeDecode(a[0].AsString()), bftBlob);
 }
 
 uint8_t StringOfArgument(ArgTypes a) {

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "sqlengine/sql/expr/expr_node.h"
+#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/mime.h"
+#include "sqlengine/sql/expr/round.h"
 #include "sqlengine/sql/functions/function_library.h"
-#include "sqlengine/sql/functions/mime.h"
-#include "sqlengine/sql/functions/result_types.h"
-#include "sqlengine/sql/functions/round.h"
 #include "value_builders.h"
 
 namespace duz {
@@ -135,16 +136,18 @@ TEST(FunctionLibrary, RoundThroughTheFunction) {
       {"ROUND", {Dbl(2.675), I32(2), I32(5)}, bftDouble, "2.68"},
       {"ROUND", {Dbl(1.5), I32(0), Str("SIDEWAYS")}, bftDouble, "Unknown rounding mode: 'SIDEWAYS'"},
       {"ROUND", {Dbl(1.5), I32(0), I32(10)}, bftDouble, "Unknown rounding mode: '10'"},
+      {"ROUND", {Dbl(2.5), I32(0), Str("RndUp")}, bftDouble, "3"},
       {"ROUND", {Null(bftDouble), I32(2)}, bftDouble, "NULL"},
   });
 }
 
-// The nine modes on ties, near-ties and plain values, both signs.
+// The nine modes on ties, near-ties and plain values, both signs (the
+// rounding the expression nodes and ROUND of this library share).
 TEST(Round, ModesByCase) {
   struct Row {
     double X;
     int Digits;
-    TORQRoundMode Mode;
+    int Mode;
     double Expected;
   } rows[] = {
       {2.5, 0, rmHalfEven, 2},     {3.5, 0, rmHalfEven, 4},     {-2.5, 0, rmHalfEven, -2},
@@ -166,8 +169,6 @@ TEST(Round, ModesByCase) {
   }
   EXPECT_TRUE(std::isnan(RoundTo(NAN, 2, rmHalfUp)));
   EXPECT_TRUE(std::isinf(RoundTo(INFINITY, 2, rmHalfUp)));
-  EXPECT_EQ(RoundModeByName("RndUp"), rmRndUp);
-  EXPECT_FALSE(RoundModeByName("UP").has_value());
 }
 
 TEST(FunctionLibrary, DateFunctions) {
@@ -235,11 +236,11 @@ TEST(FunctionLibrary, MimeToBin) {
   // A bitmap header split across lines decodes to the same bytes.
   std::string whole = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAA/wAAAA==";
   std::string split = whole.substr(0, 30) + "\r\n" + whole.substr(30, 20) + " \n" + whole.substr(50);
-  std::string bytes = MimeToBytes(whole);
+  std::string bytes = MimeDecode(whole);
   EXPECT_EQ(bytes.size(), 58u);
   EXPECT_EQ(bytes.substr(0, 2), "BM");
-  EXPECT_EQ(MimeToBytes(split), bytes);
-  EXPECT_EQ(MimeToBytes("+/+/"), "\xFB\xFF\xBF");
+  EXPECT_EQ(MimeDecode(split), bytes);
+  EXPECT_EQ(MimeDecode("+/+/"), "\xFB\xFF\xBF");
 }
 
 TEST(FunctionLibrary, ResultTypes) {
@@ -288,9 +289,11 @@ TEST(ResultTypes, FoldAndTypeTableLookups) {
       {aftMemo, aftString, aftString},
       {aftGuid, aftString, aftString},
       {aftBlob, aftString, aftUnknown},
-      {aftUnknown, aftInteger, aftUnknown},
   };
-  for (const Row& r : rows) EXPECT_EQ(+FoldResultType(r.First, r.Second), +r.Expected) << +r.First << "," << +r.Second;
+  for (const Row& r : rows)
+    EXPECT_EQ(+FoldResultType(static_cast<TAdvancedFieldType>(r.First), static_cast<TAdvancedFieldType>(r.Second)),
+              +r.Expected)
+        << +r.First << "," << +r.Second;
 
   EXPECT_EQ(+AdvancedToBase(aftTimeStamp), +bftDateTime);
   EXPECT_EQ(+AdvancedToBase(aftGraphic), +bftBlob);

@@ -1,0 +1,30 @@
+#include "app/engine/engine_factory.h"
+
+#include "app/engine/cove_table_adapter.h"
+#include "app/engine/unavailable_engine.h"
+#include "app/engine/zip_kiln_adapter.h"
+
+namespace duz::app {
+
+std::unique_ptr<ICoveTable> EngineFactory::CreateCoveTable(const std::string& name) {
+  return MakeCoveTableAdapter(name);
+}
+
+std::unique_ptr<IZipKiln> EngineFactory::CreateArchiver(const std::string& name, const ArchiverSettings& settings) {
+  return MakeZipKilnAdapter(name, settings);
+}
+
+std::unique_ptr<IORQDatabase> EngineFactory::CreateDatabase(const std::string& name, const DatabaseSettings&) {
+  return MakeUnavailableDatabase(name);
+}
+
+std::unique_ptr<IORQTable> EngineFactory::CreateTable(const std::string& name, IORQDatabase&, const TableSettings&) {
+  return MakeUnavailableTable(name);
+}
+
+std::unique_ptr<IORQQuery> EngineFactory::CreateQuery(const std::string& name, IORQDatabase&,
+                                                      const QuerySettings& settings) {
+  return MakeUnavailableQuery(name, settings.SQL);
+}
+
+}  // namespace duz::app

@@ -1,0 +1,79 @@
+// duzired-batch INSTALL_DIR [--package FILE]: the update run without
+// windows. Exit 0 when the update completed, 1 when a check stopped it or an
+// engine failed, 2 on bad usage.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "app/engine/engine_factory.h"
+#include "app/update/main_handlers.h"
+#include "app/update/update_run.h"
+#include "batch_dialogs.h"
+#include "console_view.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: duzired-batch INSTALL_DIR [--package FILE]\n");
+  return 2;
+}
+
+const char* OutcomeText(duz::app::RunOutcome o) {
+  using duz::app::RunOutcome;
+  switch (o) {
+    case RunOutcome::Completed: return "update completed";
+    case RunOutcome::PackageMissing: return "stopped: update package not found";
+    case RunOutcome::ApplicationRunning: return "stopped: the application is running";
+    case RunOutcome::NotConfirmed: return "stopped: not confirmed";
+    case RunOutcome::InstallationMissing: return "stopped: no installation in the folder";
+    case RunOutcome::StoreMissing: return "stopped: configuration store missing";
+    case RunOutcome::Incompatible: return "stopped: installed product or version not supported";
+  }
+  return "stopped";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder, package;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--package") == 0) {
+      if (++i == argc || !package.empty()) return Usage();
+      package = argv[i];
+    } else if (argv[i][0] == '-' || !folder.empty()) {
+      return Usage();
+    } else {
+      folder = argv[i];
+    }
+  }
+  if (folder.empty()) return Usage();
+  folder = duz::os::ExcludeTrailingPathDelimiter(folder);
+
+  duz::batch::BatchDialogs dialogs(stdout, stderr);
+  duz::SetDialogs(&dialogs);
+  duz::batch::ConsoleView view(folder, stdout);
+  int code = 1;
+  try {
+    duz::app::EngineFactory factory;
+    duz::app::MainComponents components(factory);
+    duz::app::UpdateEnvironment env = duz::app::DefaultEnvironment();
+    if (!package.empty()) env.PackagePath = [package] { return package; };
+    duz::app::RunOutcome outcome = duz::app::MainHandlers(view, components, env).Btn_OKClick();
+    std::fprintf(outcome == duz::app::RunOutcome::Completed ? stdout : stderr, "duzired-batch: %s\n",
+                 OutcomeText(outcome));
+    code = outcome == duz::app::RunOutcome::Completed ? 0 : 1;
+    if (code == 0 && dialogs.IgnoredFailures() > 0) {
+      std::fprintf(stderr, "duzired-batch: %d package entries could not be extracted\n", dialogs.IgnoredFailures());
+      code = 1;
+    }
+  } catch (const std::exception& e) {
+    // The program's default error display: the error's own message.
+    std::fprintf(stderr, "duzired-batch: error: %s\n", duz::Cp1252ToUtf8(e.what()).c_str());
+    code = 1;
+  }
+  duz::SetDialogs(nullptr);
+  return code;
+}
