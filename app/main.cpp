@@ -1,5 +1,6 @@
 // Program entry: the application object, the dialogs, the main window and
 // then the splash; the message loop runs until the main window closes.
+#include "app/engine/engine_factory.h"
 #include "app/ui/duz_application.h"
 #include "app/ui/form_main.h"
 #include "app/ui/form_splash.h"
@@ -12,8 +13,10 @@ int main(int argc, char** argv) {
   duz::ui::TQtDialogs dialogs;
   duz::SetDialogs(&dialogs);
 
-  // Created first, the main window is the one whose closing ends the program.
-  duz::ui::TForm_Main formMain;
+  // Created first, the main window is the one whose closing ends the program;
+  // it creates and owns every engine component the update uses.
+  duz::app::EngineFactory engines;
+  duz::ui::TForm_Main formMain(&engines);
   duz::ui::TForm_Splash formSplash(&formMain);
   formMain.SetSplash(&formSplash);
   formMain.show();

@@ -37,7 +37,7 @@ class MemoryMedium : public StoreMedium {
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
     if (offset >= s_->size()) return 0;
     size_t n = std::min<uint64_t>(count, s_->size() - offset);
-    std::memcpy(buffer, s_->data() + offset, n);
+    if (n) std::memcpy(buffer, s_->data() + offset, n);
     return n;
   }
   void WriteAt(uint64_t offset, const void* buffer, size_t count) override {

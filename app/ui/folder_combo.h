@@ -35,6 +35,7 @@ class TFolderComboBox : public QComboBox {
 
  private:
   void Choose(const QModelIndex& index);
+  void RevealCurrent();
 
   QFileSystemModel* model_;
   QFrame* popup_;

@@ -123,6 +123,7 @@ void TORQDiskDatabaseData::CloseDatabase() {
   locks_.reset();
   pages_.CloseDatabase();
   sessionMode_.reset();
+  fallbackSlots_.clear();
   connectedSessions_ = 0;
   tablesLockCount_ = 0;
 }
@@ -131,6 +132,18 @@ int32_t TORQDiskDatabaseData::ConnectSession(bool multiUser) {
   if (sessionMode_ && *sessionMode_ != multiUser)
     RaiseORQ(20235, "Cannot open database in multi-user and signle-user mode at the same time");
   int32_t id = multiUser && pages_.MultiUser() ? sessions_.Connect() : 0;
+  if (!multiUser && !pages_.MultiUser() && !singleUserSlots_) {
+    // Single user fell back to read-only beside connected processes: as
+    // session 0 its table locks would sit on the bytes of whoever holds slot
+    // 0 and make that process's own locks fail. A free slot of its own
+    // avoids that; with none free it stays session 0.
+    try {
+      id = sessions_.Connect();
+      fallbackSlots_.insert(id);
+    } catch (const EORQException&) {
+      id = 0;
+    }
+  }
   sessionMode_ = multiUser;
   ++connectedSessions_;
   return id;
@@ -139,6 +152,7 @@ int32_t TORQDiskDatabaseData::ConnectSession(bool multiUser) {
 void TORQDiskDatabaseData::DisconnectSession(int32_t sessionId) {
   if (locks_) locks_->CheckNoLocks(sessionId);
   if (sessionMode_ && *sessionMode_ && pages_.MultiUser()) sessions_.Disconnect(sessionId);
+  if (fallbackSlots_.erase(sessionId)) sessions_.Disconnect(sessionId);
   if (--connectedSessions_ <= 0) {
     connectedSessions_ = 0;
     sessionMode_.reset();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ class TORQDiskDatabaseData {
   std::optional<bool> sessionMode_;  // multi-user flag of the first session
   int connectedSessions_ = 0;
   bool singleUserSlots_ = false;
+  std::set<int32_t> fallbackSlots_;  // slots of read-only single-user sessions
   int tablesLockCount_ = 0;
 };
 

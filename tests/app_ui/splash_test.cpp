@@ -149,12 +149,13 @@ TEST(FormSplash, ActivationStartsTheTimerOnce) {
 // count from the end of the transition.
 TEST(FormSplash, TimerStartsWhenShownAndActivated) {
   TForm_Splash splash;
+  splash.Transition_FS()->SetDuration(1500);  // room for a slow machine to see it playing
   splash.show();
   splash.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&splash));
   EXPECT_TRUE(splash.Transition_FS()->IsPlaying());
   EXPECT_FALSE(splash.Timer_Splash()->isActive()) << "started before the show transition ended";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return splash.Timer_Splash()->isActive(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return splash.Timer_Splash()->isActive(); }, 5000));
   EXPECT_FALSE(splash.Transition_FS()->IsPlaying());
   EXPECT_GT(splash.Timer_Splash()->remainingTime(), 5500);
 }

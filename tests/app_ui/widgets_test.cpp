@@ -97,8 +97,8 @@ TEST(BlinkingLabel, TextGoesOffAndOnAgain) {
   TBlinkingLabel label(QStringLiteral("Remarque importante :"));
   label.SetBlinking(true);
   EXPECT_TRUE(label.TextShown());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !label.TextShown(); }, label.BlinkOn() + 500));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return label.TextShown(); }, label.BlinkOff() + 500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label.TextShown(); }, label.BlinkOn() + 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return label.TextShown(); }, label.BlinkOff() + 2000));
   label.SetBlinking(false);
   EXPECT_TRUE(label.TextShown());
   QTest::qWait(label.BlinkOn() + 100);

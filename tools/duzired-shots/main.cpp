@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/ui/block_dissolve.h"
 #include "app/ui/duz_application.h"
+#include "app/ui/folder_combo.h"
 #include "app/ui/form_main.h"
 #include "app/ui/form_splash.h"
 #include "app/ui/qt_dialogs.h"
@@ -80,6 +82,22 @@ int main(int argc, char** argv) {
   view.SetValueLabel(duz::app::ValueLabel::Build, "(Build 3)");
   Wait(400);
   ok &= Save(&main, out + QStringLiteral("/main_running.png"));
+
+  // The folder picker opened on the root of the file system.
+  auto* combo = main.findChild<duz::ui::TFolderComboBox*>(QStringLiteral("Combo_Path"));
+  combo->SetPath(QStringLiteral("/usr"));
+  combo->showPopup();
+  Wait(700);
+  {
+    const QRect g = main.frameGeometry().united(combo->Tree()->window()->frameGeometry());
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const QString path = out + QStringLiteral("/main_folder_picker.png");
+      const bool saved = s->grabWindow(0, g.x(), g.y(), g.width(), g.height()).save(path);
+      std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+      ok &= saved;
+    }
+  }
+  combo->hidePopup();
 
   // The quit question, as "&Quitter" asks it.
   QTimer::singleShot(600, [&] {

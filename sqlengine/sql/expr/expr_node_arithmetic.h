@@ -1,9 +1,9 @@
 // Arithmetic: sum (list of terms; subtraction is a negated term), negation,
-// product, quotient, ROUND, POWER and the one-argument mathematical functions.
+// product, quotient, and ROUND, POWER and the one-argument mathematical
+// functions (through the function library).
 #pragma once
 
 #include "sqlengine/sql/expr/expr_node.h"
-#include "sqlengine/sql/expr/round.h"
 
 namespace duz {
 
@@ -12,12 +12,11 @@ class TORQExprNodeArithmetic : public TORQExprNode {
   explicit TORQExprNodeArithmetic(int op) : TORQExprNode(op) {}
   const TORQVariant& Evaluate() override;
   TAdvancedFieldType ResultType() override;
-  // ROUND: the mode word's number.
-  int RoundMode = rmHalfEven;
+  // ROUND: the mode word's number (1 HALFEVEN .. 9 RNDUP), 0 when not given.
+  int RoundMode = 0;
 
  private:
-  void EvaluateMath();
-  void SetIntegral(double n);
+  struct TLibraryExtras Extras() const;
 };
 
 }  // namespace duz

@@ -1,8 +1,24 @@
 #include "sqlengine/sql/expr/expr_node_cast.h"
 
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/library_call.h"
 
 namespace duz {
+namespace {
+
+TLibraryExtras CastExtras(TAdvancedFieldType target, int32_t size) {
+  TLibraryExtras extras;
+  TORQVariant type(bftSignedInt32);
+  type.SetAsInt32(target);
+  extras.Trailing.push_back(type);
+  if (size > 0) {
+    TORQVariant s(bftSignedInt32);
+    s.SetAsInt32(size);
+    extras.Trailing.push_back(s);
+  }
+  return extras;
+}
+
+}  // namespace
 
 TORQExprNodeCast::TORQExprNodeCast(TORQExprNodePtr value, TAdvancedFieldType target, int32_t size)
     : Target(target), Size(size) {
@@ -10,11 +26,7 @@ TORQExprNodeCast::TORQExprNodeCast(TORQExprNodePtr value, TAdvancedFieldType tar
 }
 
 const TORQVariant& TORQExprNodeCast::Evaluate() {
-  Value.Assign(Operand(0).Evaluate(), true);
-  Value.CastTo(AdvancedToBase(Target));
-  // A declared size cuts text to that many characters.
-  if (Size > 0 && IsAnsiStringType(Value.Type()) && !Value.IsNull() && Value.StringLength() > Size)
-    Value.SetAsString(Value.AsString().substr(0, static_cast<size_t>(Size)));
+  EvaluateLibraryFunction("CAST", Operands, CastExtras(Target, Size), Value);
   return Value;
 }
 

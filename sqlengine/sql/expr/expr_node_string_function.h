@@ -1,5 +1,5 @@
 // String functions: UPPER, LOWER, TRIM, LTRIM, RTRIM, SUBSTRING, LENGTH,
-// POS/POSITION and concatenation (||).
+// POS/POSITION (through the function library) and concatenation (||).
 #pragma once
 
 #include "sqlengine/sql/expr/expr_node.h"
@@ -12,10 +12,6 @@ class TORQExprNodeStringFunction : public TORQExprNode {
   const TORQVariant& Evaluate() override;
   TAdvancedFieldType ResultType() override;
   int32_t ResultSize() override;
-
- private:
-  void SetText(const std::string& text);
-  void Concatenate();
 };
 
 }  // namespace duz

@@ -15,6 +15,7 @@
 #include "sqlengine/sql/expr/expr_node_system.h"
 #include "sqlengine/sql/expr/expr_errors.h"
 #include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/sql/expr/round.h"
 #include "sqlengine/sql/value/number_text.h"
 #include "sqlengine/storage/orq_raise.h"
 
@@ -892,16 +893,13 @@ TORQExprNodePtr TORQExprParser::Position(bool sqlForm) {
 TORQExprNodePtr TORQExprParser::Extract() {
   Next();
   Expect(tktLeftParenthesis, "(", 30074);
-  TORQExprNodeDateFunction::Part part;
   switch (tok_.TokenType == tktReservedWord ? tok_.ReservedWord : static_cast<uint16_t>(rwAny)) {
-    case rwYEAR: part = TORQExprNodeDateFunction::Year; break;
-    case rwMONTH: part = TORQExprNodeDateFunction::Month; break;
-    case rwDAY: part = TORQExprNodeDateFunction::Day; break;
-    case rwHOUR: part = TORQExprNodeDateFunction::Hour; break;
-    case rwMINUTE: part = TORQExprNodeDateFunction::Minute; break;
-    case rwSECOND: part = TORQExprNodeDateFunction::Second; break;
-    default: RaiseExpected(30095, "YEAR, MONTH, DAY, HOUR, MINUTE or SECOND");
+    case rwYEAR: case rwMONTH: case rwDAY: case rwHOUR: case rwMINUTE: case rwSECOND:
+      break;
+    default:
+      RaiseExpected(30095, "YEAR, MONTH, DAY, HOUR, MINUTE or SECOND");
   }
+  const std::string part(ReservedWordText(tok_.ReservedWord));
   Next();
   if (!IsWord(rwFROM) && tok_.TokenType != tktComma) RaiseExpected(30095, "FROM");
   Next();

@@ -48,6 +48,15 @@ class Server {
       return "ok";
     }
     if (!db_) return "error no database";
+    if (cmd == "locktables" || cmd == "unlocktables") {
+      cmd == "locktables" ? db_->LockTables() : db_->UnlockTables();
+      return "ok";
+    }
+    if (cmd == "tables") {
+      std::string names = "ok";
+      for (const auto& n : db_->TableNames()) names += " " + n;
+      return names;
+    }
     if (cmd == "connect") return "ok " + std::to_string(db_->ConnectSession(db_->Pages().MultiUser()));
     int32_t session = 0;
     in >> session;

@@ -10,6 +10,8 @@
 //   write S PAGE TEXT             puts TEXT at the start of the page's data, commits
 //   crash S PAGE TEXT             as write, but the process ends right after
 //                                 the state byte 1 is on disk
+//   locktables / unlocktables     the tables lock (byte 359)
+//   tables                        answers "ok NAME NAME..."
 //   close
 // Engine errors answer "error NATIVE". End of input ends the child.
 #pragma once

@@ -101,6 +101,29 @@ TEST_F(MultiProcess, SingleUserOpenBesideAConnectedProcessIsReadOnly) {
 
 // Kind 5 is held and requested as a record lock on distinct records, kind 6
 // as the lock of the table's locks file; every other kind by its own byte.
+// A single-user process that fell back to read-only connects to a free slot,
+// so its table locks do not land on the bytes of a connected process.
+TEST_F(MultiProcess, ReadOnlyFallbackDoesNotTakeAnotherProcessesLockBytes) {
+  std::string s;
+  auto child = Connected(s);
+  ASSERT_EQ(s, "0");
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, false);
+  ASSERT_TRUE(db.ReadOnly());
+  const int32_t mine = db.ConnectSession(false);
+  EXPECT_EQ(mine, 1);
+  TORQTableLocksFile locks(db.Pages(), db.MaxConnections());
+  const TORQTableListEntry t = db.FindTable("T");
+  locks.Open(t.LocksStart);
+  ASSERT_TRUE(db.Locks().LockTable(mine, locks, t.TableId, lkRead, true, {1, 0}));
+  EXPECT_EQ(child->Call("lock " + s + " T 1 1"), "ok");
+  EXPECT_EQ(child->Call("unlock " + s + " T 1"), "ok");
+  db.Locks().UnlockTable(mine, locks, t.TableId, lkRead);
+  locks.Close();
+  db.DisconnectSession(mine);
+  EXPECT_EQ(child->Call("connect"), "ok 1");
+}
+
 TEST_F(MultiProcess, TableLockCompatibilityBetweenProcesses) {
   const int expected[7][7] = {
       {1, 1, 1, 1, 1, 1, 0}, {1, 1, 1, 1, 0, 1, 0}, {1, 1, 1, 0, 1, 1, 0}, {1, 1, 0, 0, 0, 1, 0},
@@ -134,6 +157,20 @@ TEST_F(MultiProcess, TableLockCompatibilityBetweenProcesses) {
   ASSERT_EQ(holder->Call("lock " + a + " T 2 1"), "ok");
   EXPECT_EQ(requester->Call("lock " + b + " T 3 0"), "fail");
   EXPECT_EQ(requester->Call("lock " + b + " T 3 1"), "ok");
+}
+
+TEST_F(MultiProcess, TablesLockAndTheTableListAcrossProcesses) {
+  std::string s;
+  auto child = Connected(s);
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, true);
+  ASSERT_EQ(child->Call("locktables"), "ok");
+  EXPECT_EQ(NativeErrorOf([&] { db.CreateTable("U", "meta", "most"); }), 20210);  // after 200 attempts
+  ASSERT_EQ(child->Call("unlocktables"), "ok");
+  db.CreateTable("U", "meta", "most");
+  // The other process reads the list again and sees the new table.
+  EXPECT_EQ(child->Call("tables"), "ok T U");
+  EXPECT_EQ(NativeErrorOf([&] { db.CreateTable("u", "meta", "most"); }), 30395);
 }
 
 TEST_F(MultiProcess, RecordLocks) {
