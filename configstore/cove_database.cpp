@@ -72,7 +72,18 @@ void TCoveDatabase::SetConnected(bool value) {
 void TCoveDatabase::Connect() {
   const std::string& file = fileName_.empty() ? databaseName_ : fileName_;
   if (file.empty()) DatabaseError("Database name missing");
+  if (BeforeConnect) BeforeConnect(*this);
   io_.Open(file, medium_, 0, readOnly_, exclusive_);
+  auto relay = [this](std::function<void(TCoveDatabase&, int)>& handler) -> ProgressFn {
+    if (!handler) return nullptr;
+    return [this, &handler](int percent) {
+      if (handler) handler(*this, percent);
+    };
+  };
+  io_.CompressMgr().OnCompress = relay(OnCompressProgress);
+  io_.CompressMgr().OnUncompress = relay(OnUncompressProgress);
+  io_.EncryptMgr().OnEncrypt = relay(OnEncryptProgress);
+  io_.EncryptMgr().OnDecrypt = relay(OnDecryptProgress);
   if (session_) {
     io_.LockRetryCount = session_->LockRetryCount();
     io_.LockWaitTime = session_->LockWaitTime();
@@ -89,15 +100,19 @@ void TCoveDatabase::Connect() {
     io_.Close();
     throw;
   }
+  if (AfterConnect) AfterConnect(*this);
 }
 
 void TCoveDatabase::Disconnect() {
+  const bool was = io_.IsOpen();
+  if (was && BeforeDisconnect) BeforeDisconnect(*this);
   for (TCDBDataSet* ds : std::vector<TCDBDataSet*>(datasets_)) ds->Close();
   tables_.clear();
   io_.Close();
   accepted_ = false;
   hasPassword_ = false;
   password_.clear();
+  if (was && AfterDisconnect) AfterDisconnect(*this);
 }
 
 bool TCoveDatabase::Try(const std::string& password) {

@@ -2,6 +2,7 @@
 // checks a stored password and creates one TCoveTableIO per table.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ class TCoveDatabase {
 
   bool KeepConnection = false;
   bool FlushAlways = false;
+
+  // Connection events and the progress (percent) of BLOB compression and
+  // encryption; handlers are taken when the database connects.
+  std::function<void(TCoveDatabase&)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+  std::function<void(TCoveDatabase&, int)> OnCompressProgress, OnUncompressProgress, OnEncryptProgress,
+      OnDecryptProgress;
   bool Temporary() const { return temporary_; }
 
   bool Connected() const { return io_.IsOpen(); }

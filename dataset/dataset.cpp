@@ -94,7 +94,7 @@ void TDataSet::DoOpen() {
 }
 
 void TDataSet::DoClose() {
-  if (IsEditState(state_)) Cancel();
+  if (IsEditState(state_) || state_ == dsSetKey) Cancel();
   Notify(BeforeClose);
   state_ = dsInactive;
   modified_ = false;
@@ -491,7 +491,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
-  if (state_ == dsInsert) {
+  if (state_ == dsInsert || state_ == dsSetKey) {
     Cancel();
     return;
   }
@@ -537,6 +537,10 @@ void TDataSet::AppendRecord(const std::vector<Variant>& values) {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
+  if (state_ == dsSetKey) {
+    Post();
+    return;
+  }
   if (!IsEditState(state_)) return;
   if (modified_)
     Post();

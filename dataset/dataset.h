@@ -170,14 +170,19 @@ class TDataSet {
   void Edit();
   void Insert();
   void Append();
-  void Post();
-  void Cancel();
+  // Post and Cancel end edit and insert states (Post is a no-op in browse
+  // state). Subclasses with a key-editing state override them to end that
+  // state and call the base otherwise.
+  virtual void Post();
+  virtual void Cancel();
+  // Deleting in insert or set-key state cancels instead.
   void Delete();
   // A whole record in one step: values in field order (Empty leaves a field
   // as the new record has it), written with InternalAddRecord.
   void InsertRecord(const std::vector<Variant>& values);
   void AppendRecord(const std::vector<Variant>& values);
-  // Posts a modified record in edit or insert state, cancels an unmodified one.
+  // Posts a modified record in edit or insert state, cancels an unmodified
+  // one; ends set-key state with Post.
   void CheckBrowseMode();
   // Re-reads the current record and the visible records through the cursor.
   void Refresh();
@@ -204,9 +209,12 @@ class TDataSet {
   virtual void SetOnFilterRecord(TFilterRecordEvent handler);
 
   // ---- searching. The framework's versions scan the visible records through
-  // the hooks; engines override them with faster searches. Values are matched
-  // in the field's own terms: text compares as text (the options apply),
-  // numbers, booleans and dates by value, Null matches a null field.
+  // the hooks; engines override them with faster searches (and add
+  // `using TDataSet::Locate; using TDataSet::Lookup;` to keep the one-key
+  // overloads visible). Values are matched in the field's own terms: text
+  // compares as text (the options apply), numbers, booleans and dates by
+  // value, Null matches a null field. Key values for several fields come as
+  // one value per field or as one Array variant.
   virtual bool Locate(const std::string& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options);
   bool Locate(const std::string& keyField, const Variant& keyValue, TLocateOptions options = {});
   // The result field(s) of the first matching record (an Array variant for

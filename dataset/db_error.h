@@ -28,6 +28,13 @@ class EVariantTypeCastError : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
 };
 
+// The silent exception: ends an operation the user cancelled (a login dialog
+// answered with Cancel). Error displays show nothing for it.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
+};
+
 [[noreturn]] inline void DatabaseError(const std::string& message) { throw EDatabaseError(message); }
 
 }  // namespace duz

@@ -368,7 +368,8 @@ void TField::SetAsFloat(double value) {
     int64_t lo = 0, hi = 0;
     IntegralRange(type_, lo, hi);
     const double r = RoundHalfEven(value);
-    if (!(r >= static_cast<double>(lo) && r <= static_cast<double>(hi)))
+    // hi + 1 is exact in a double for every integer type (2^63 for Largeint)
+    if (!(r >= static_cast<double>(lo) && r < static_cast<double>(hi) + 1.0))
       RangeError(FloatToStr(value), IntToStr(lo), IntToStr(hi));
     SetIntegral(static_cast<int64_t>(r));
   } else if (IsDateTimeType(type_)) {
@@ -440,7 +441,13 @@ Variant TField::AsVariant() const {
   if (IsNull()) return Variant::Null();
   if (IsBlob()) return IsMemoType(type_) ? Variant(ReadBlob()) : Variant::Bytes(ReadBlob());
   if (IsStringType(type_)) return Variant(AsString());
-  if (type_ == ftWideString) return Variant(Cp1252ToUtf16(AsString()));
+  if (type_ == ftWideString) {
+    std::vector<char16_t> b(static_cast<size_t>(size_) + 2, 0);
+    GetData(b.data());
+    size_t n = 0;
+    while (n <= static_cast<size_t>(size_) && b[n] != 0) ++n;
+    return Variant(std::u16string(b.data(), n));
+  }
   if (IsBytes(type_)) return Variant::Bytes(AsString());
   bool isNull = false;
   switch (type_) {
@@ -464,6 +471,14 @@ Variant TField::AsVariant() const {
 void TField::SetAsVariant(const Variant& value) {
   if (value.IsClear()) {
     Clear();
+    return;
+  }
+  if (type_ == ftWideString && value.Type() == VarType::OleStr) {
+    std::u16string w = value.AsWideString();  // straight, without the 8-bit detour
+    w.resize(std::min(w.size(), static_cast<size_t>(size_)));
+    std::vector<char16_t> b(static_cast<size_t>(size_) + 1, 0);
+    std::copy(w.begin(), w.end(), b.begin());
+    SetData(b.data());
     return;
   }
   if (value.IsText() || IsText(type_)) {

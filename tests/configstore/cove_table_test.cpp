@@ -329,5 +329,35 @@ TEST(CoveTableComponentTest, RangesNeedAnIndexAndConnectionsAreCounted) {
   EXPECT_EQ(a.FieldByName("Product_Name").AsString(), "Quorvel");
 }
 
+TEST(CoveTableComponentTest, ComponentDatabaseReportsConnectionAndProgress) {
+  ::duz::test::TempDir dir;
+  StoreSpec s = ConfigStoreSpec();
+  s.compress = true;
+  s.tables[0].fields.push_back(Field("Notes", cftMemo));
+  CreateStoreFile(dir / "m.fnc", s);
+  TCoveDatabase db;
+  db.SetDatabaseName("Store");
+  db.SetFileName(dir / "m.fnc");
+  std::vector<std::string> events;
+  db.AfterConnect = [&](TCoveDatabase&) { events.push_back("connect"); };
+  db.AfterDisconnect = [&](TCoveDatabase&) { events.push_back("disconnect"); };
+  db.OnCompressProgress = [&](TCoveDatabase&, int p) { events.push_back("compress " + std::to_string(p)); };
+  db.OnEncryptProgress = [&](TCoveDatabase&, int p) { events.push_back("encrypt " + std::to_string(p)); };
+  {
+    TCoveTable t;
+    t.SetDatabaseName("store");  // the component, by its name
+    t.SetPassword("qerix");
+    t.SetTableName("Config");
+    t.Open();
+    EXPECT_EQ(t.Database(), &db);
+    t.Append();
+    t.FieldByName("Notes").SetAsString(std::string(5000, 'n'));
+    t.Post();
+    EXPECT_EQ(t.FieldByName("Notes").AsString(), std::string(5000, 'n'));
+  }
+  EXPECT_FALSE(db.Connected());  // KeepConnection is off
+  EXPECT_EQ(events, (std::vector<std::string>{"connect", "compress 100", "encrypt 100", "disconnect"}));
+}
+
 }  // namespace
 }  // namespace duz::cove

@@ -23,6 +23,8 @@ TEST(DataSetEdit, EditPostWritesTheRecord) {
   ds.Next();
   ds.Edit();
   EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.RecNo(), 2);  // edit state keeps the record's number
+  EXPECT_EQ(ds.RecordCount(), 2);
   EXPECT_FALSE(ds.Modified());
   ds.FieldByName("Name").SetAsString("Bert");
   EXPECT_TRUE(ds.Modified());
@@ -269,6 +271,26 @@ TEST(DataSetEdit, RefreshRereadsTheCurrentRecord) {
   ds.Refresh();
   EXPECT_EQ(ds.FieldByName("Name").AsString(), "Ann");
   EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST(DataSetEdit, KeyStateEndsWithPostOnMoveAndWithCancelOnClose) {
+  MemDataSet ds;
+  FillPeople(ds, {"Ann", "Bob"});
+  ds.SetKey();
+  EXPECT_EQ(ds.State(), dsSetKey);
+  ds.FieldByName("Name").SetAsString("Bob");
+  EXPECT_EQ(ds.StoredText(0, "Name"), "Ann");  // the record is untouched
+  ds.Next();                                  // CheckBrowseMode posts the key
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.KeyText(), "Bob");
+  EXPECT_EQ(ds.FieldByName("Name").AsString(), "Bob");
+  ds.SetKey();
+  ds.Delete();  // deleting in key state only cancels
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.StoredCount(), 2u);
+  ds.SetKey();
+  ds.Close();
+  EXPECT_EQ(ds.LiveBuffers(), 0);
 }
 
 }  // namespace

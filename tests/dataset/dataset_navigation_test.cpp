@@ -16,6 +16,7 @@ TEST(DataSetOpen, OpensOnFirstRecordAndClosesCleanly) {
   EXPECT_EQ(ds.LiveBuffers(), 0);
   EXPECT_FALSE(ds.CursorOpen());
   EXPECT_EQ(ds.RecordCount(), 0);  // closed
+  EXPECT_EQ(ds.RecNo(), -1);
   EXPECT_EQ(ds.FieldCount(), 0);   // default fields go with the cursor
   ds.Open();
   EXPECT_EQ(ds.State(), dsBrowse);
@@ -24,6 +25,30 @@ TEST(DataSetOpen, OpensOnFirstRecordAndClosesCleanly) {
   EXPECT_EQ(ds.FieldByName("name").AsString(), "Ann");  // names without regard to case
   EXPECT_EQ(ds.RecNo(), 1);
   EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(DataSetOpen, OpenAndCloseEventsAndRepeatedCalls) {
+  std::vector<std::string> log;  // outlives ds, whose destructor still closes it
+  MemDataSet ds;
+  DefinePeople(ds);
+  auto rec = [&](const char* name) {
+    return [&log, name](TDataSet& d) { log.push_back(std::string(name) + (d.Active() ? "+" : "-")); };
+  };
+  ds.BeforeOpen = rec("BeforeOpen");
+  ds.AfterOpen = rec("AfterOpen");
+  ds.BeforeClose = rec("BeforeClose");
+  ds.AfterClose = rec("AfterClose");
+  ds.AfterScroll = rec("AfterScroll");
+  ds.Open();
+  ds.SetActive(true);  // already open: nothing
+  ds.AppendRecord({Variant(1)});
+  log.clear();
+  ds.Close();
+  ds.Close();
+  ds.Open();  // a record now: the first one is scrolled to
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeClose+", "AfterClose-", "BeforeOpen-", "AfterOpen+",
+                                           "AfterScroll+"}));
+  EXPECT_THROW(ds.AddField("Extra", ftString, 5), EDatabaseError);  // only while closed
 }
 
 TEST(DataSetOpen, FailedOpenLeavesDataSetClosed) {

@@ -72,6 +72,9 @@ TEST_F(FieldTest, TextIsCutToTheFieldSize) {
   F("W").SetAsString("\xE9t\xE9s");     // Windows-1252 "étés"
   EXPECT_EQ(F("W").AsString(), "\xE9t\xE9");
   EXPECT_EQ(F("W").AsVariant().AsWideString(), u"été");
+  F("W").SetAsVariant(Variant(u"\u0416\u20ac!?"));  // beyond Windows-1252, kept as UTF-16
+  EXPECT_EQ(F("W").AsVariant().AsWideString(), u"\u0416\u20ac!");
+  EXPECT_EQ(F("W").AsString(), "?\x80!");
   F("S").SetAsString("");
   EXPECT_FALSE(F("S").IsNull());  // empty text is a value for text fields
 }
@@ -144,6 +147,9 @@ TEST_F(FieldTest, BadTextAndOutOfRangeValuesAreRefused) {
             "-1 is not a valid value for field 'Wo'. The allowed range is 0 to 65535");
   EXPECT_EQ(Error([&] { F("I").SetAsLargeInt(1LL << 40); }),
             "1099511627776 is not a valid value for field 'I'. The allowed range is -2147483648 to 2147483647");
+  EXPECT_EQ(Error([&] { F("L").SetAsFloat(9223372036854775808.0); }),
+            "9.22337203685478E18 is not a valid value for field 'L'. The allowed range is -9223372036854775808 to "
+            "9223372036854775807");
   EXPECT_EQ(Error([&] { F("I").SetAsFloat(1e12); }),
             "1000000000000 is not a valid value for field 'I'. The allowed range is -2147483648 to 2147483647");
   EXPECT_TRUE(F("I").IsNull());  // nothing was written

@@ -60,7 +60,36 @@ void MemDataSet::InternalOpen() {
 
 void MemDataSet::InternalClose() {
   if (scratch_) FreeRecordBuffer(scratch_);
+  if (keyBuffer_) FreeRecordBuffer(keyBuffer_);
   open_ = false;
+}
+
+char* MemDataSet::GetActiveRecordBuffer() {
+  return State() == dsSetKey ? keyBuffer_ : TDataSet::GetActiveRecordBuffer();
+}
+
+void MemDataSet::SetKey() {
+  CheckBrowseMode();
+  if (!keyBuffer_) keyBuffer_ = AllocRecordBuffer();
+  InternalInitRecord(keyBuffer_);
+  SetState(dsSetKey);
+}
+
+void MemDataSet::Post() {
+  if (State() != dsSetKey) {
+    TDataSet::Post();
+    return;
+  }
+  keyText_ = FieldByName("Name").AsString();
+  SetState(dsBrowse);
+}
+
+void MemDataSet::Cancel() {
+  if (State() != dsSetKey) {
+    TDataSet::Cancel();
+    return;
+  }
+  SetState(dsBrowse);
 }
 
 std::string MemDataSet::RawText(const Record& r, int defIndex) const {

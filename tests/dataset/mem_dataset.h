@@ -31,10 +31,18 @@ class MemDataSet : public TDataSet {
   std::string StoredText(int recordIndex, const std::string& fieldName) const;
   std::string StoredBlob(int recordIndex, const std::string& fieldName) const;
 
+  // A key-editing state as indexed tables have: key values go to a buffer of
+  // their own; Post keeps them (KeyText), Cancel drops them.
+  void SetKey();
+  std::string KeyText() const { return keyText_; }
+  void Post() override;
+  void Cancel() override;
+
   bool BookmarkValid(const TBookmark& bookmark) override;
   void SetFilterText(const std::string& value) override;
 
  protected:
+  char* GetActiveRecordBuffer() override;
   char* AllocRecordBuffer() override;
   void FreeRecordBuffer(char*& buffer) override;
   void InternalInitRecord(char* buffer) override;
@@ -93,6 +101,8 @@ class MemDataSet : public TDataSet {
   int liveBuffers_ = 0;
   std::string filterField_, filterValue_;
   char* scratch_ = nullptr;
+  char* keyBuffer_ = nullptr;
+  std::string keyText_;
 };
 
 }  // namespace duz::test
