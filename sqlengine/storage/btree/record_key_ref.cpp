@@ -1,0 +1,135 @@
+#include "sqlengine/storage/btree/record_key_ref.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sqlengine/storage/byte_order.h"
+#include "sqlengine/storage/orq_raise.h"
+
+namespace duz {
+
+void PutRecordId(uint8_t* p, TORQRecordId rid) {
+  le::PutI32(p, rid.PageNo);
+  le::PutU16(p + 4, rid.Slot);
+}
+
+TORQRecordId GetRecordId(const uint8_t* p) { return {le::GetI32(p), le::GetU16(p + 4)}; }
+
+TORQRecordKeyRef::TORQRecordKeyRef(std::vector<TORQIndexField> fields) : fields_(std::move(fields)) {
+  int32_t offset = 0;
+  for (const TORQIndexField& f : fields_) {
+    if (IsBlobType(f.BaseType))
+      RaiseORQFmt(20295,
+                  "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use "
+                  "CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.",
+                  f.Name.c_str());
+    if (!IsValidBaseType(f.BaseType)) RaiseORQFmt(20043, "Cannot find index field '%s'", f.Name.c_str());
+    Part p;
+    p.Offset = offset;
+    // A string column declared longer than its indexed length keeps only that
+    // many characters and a terminating zero (plus one spare byte).
+    if (IsStringType(f.BaseType) && f.IndexedLength > 0 && f.IndexedLength < f.Size) {
+      p.Prefix = true;
+      p.ValueBytes = f.IndexedLength * (IsWideStringType(f.BaseType) ? 2 : 1) + 2;
+    } else {
+      p.ValueBytes = BaseTypeDataSize(f.BaseType, f.Size);
+    }
+    p.PartSize = p.ValueBytes + 1;
+    offset += p.PartSize;
+    parts_.push_back(p);
+  }
+  if (offset > 0xFFFF) RaiseORQ(20078, "Index error: invalid params");
+  keySize_ = static_cast<uint16_t>(offset);
+}
+
+bool TORQRecordKeyRef::HasPrefixColumn() const {
+  return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.Prefix; });
+}
+
+std::vector<uint8_t> TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& values) const {
+  std::vector<uint8_t> key(keySize_, 0);
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const TORQIndexField& f = fields_[c];
+    const Part& p = parts_[c];
+    uint8_t* out = key.data() + p.Offset;
+    if (c >= values.size() || values[c].IsNull()) {
+      out[0] = 1;
+      continue;
+    }
+    TORQVariant v(values[c]);
+    if (v.Type() != f.BaseType) v.CastTo(f.BaseType);
+    if (v.IsNull()) {
+      out[0] = 1;
+      continue;
+    }
+    uint8_t* dst = out + 1;
+    if (IsAnsiStringType(f.BaseType)) {
+      const std::string text = v.AsString();
+      // Room for the text, always leaving its terminating zero.
+      const size_t room = static_cast<size_t>(p.ValueBytes) - (p.Prefix ? 2 : 1);
+      std::memcpy(dst, text.data(), std::min(text.size(), room));
+    } else if (IsWideStringType(f.BaseType)) {
+      const std::u16string text = v.AsWideString();
+      const size_t room = (static_cast<size_t>(p.ValueBytes) - 2) / 2;
+      const size_t n = std::min(text.size(), room);
+      for (size_t i = 0; i < n; ++i) le::PutU16(dst + 2 * i, static_cast<uint16_t>(text[i]));
+    } else {
+      const int32_t n = std::min(v.Size(), p.ValueBytes);
+      if (n > 0) std::memcpy(dst, v.Data(), static_cast<size_t>(n));
+    }
+  }
+  return key;
+}
+
+TORQVariant TORQRecordKeyRef::View(const uint8_t* key, size_t column) const {
+  const Part& p = parts_[column];
+  TORQVariant v(fields_[column].BaseType);
+  if (key[p.Offset] == 0) v.SetData(key + p.Offset + 1, p.ValueBytes, false, fields_[column].BaseType);
+  return v;
+}
+
+std::vector<TORQVariant> TORQRecordKeyRef::DecodeKey(const uint8_t* key) const {
+  std::vector<TORQVariant> out;
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const TORQVariant borrowed = View(key, c);
+    out.push_back(borrowed);  // a deep copy: the key bytes do not outlive the call
+  }
+  return out;
+}
+
+int TORQRecordKeyRef::CompareColumn(size_t column, const TORQVariant& a, const TORQVariant& b, bool partial) const {
+  const TORQIndexField& f = fields_[column];
+  int r;
+  if (a.IsNull() || b.IsNull()) {
+    // NULL sorts before every value.
+    r = a.IsNull() && b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
+  } else {
+    const int c = a.Compare(b, false, partial && IsStringType(f.BaseType), f.CaseInsensitive);
+    r = c == crLess ? -1 : c == crGreater ? 1 : 0;
+  }
+  return f.Descending ? -r : r;
+}
+
+int TORQRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool partial) const {
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const int r = CompareColumn(c, View(a, c), View(b, c), partial);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int TORQRecordKeyRef::CompareValueLists(const std::vector<TORQVariant>& a, const std::vector<TORQVariant>& b) const {
+  static const TORQVariant kNull;
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const int r = CompareColumn(c, c < a.size() ? a[c] : kNull, c < b.size() ? b[c] : kNull, false);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int TORQRecordKeyRef::CompareValues(const uint8_t* a, const uint8_t* b) const {
+  const TORQRecordId x = GetRecordId(a), y = GetRecordId(b);
+  return x < y ? -1 : y < x ? 1 : 0;
+}
+
+}  // namespace duz
