@@ -85,7 +85,7 @@ MemoryRows JoinedRows(const QueryKind& k, const Document& d) {
       .Column(k.payments, "R7", "Montant", aftCurrency)
       .Column(k.services, "V3", k.key, aftInteger)
       .Column(k.services, "V3", "Cout", aftDouble);
-  TORQVariant tf = d.tfType == aftInteger ? Int(19) : Dbl(19.0);
+  TORQVariant tf = d.tfType == aftInteger ? Int(19) : d.tfType == aftCurrency ? Cur(19) : Dbl(19.0);
   TORQVariant serviceKey = d.withService ? Int(7) : Null(bftSignedInt32);
   TORQVariant cost = d.withService ? Dbl(5) : Null(bftDouble);
   struct Line {
@@ -128,13 +128,18 @@ std::unique_ptr<TORQLexer> LexQuery(const QueryKind& k, TORQSQLParams& params, i
 
 // Parses, binds and evaluates every select item of every branch over all
 // rows (aggregates accumulate them, the others read the first row).
-std::vector<std::map<std::string, TORQVariant>> EvaluateSelectLists(const QueryKind& k, MemoryRows& rows) {
+// The result type of each item goes to `types` (per branch) when given.
+using TypeMap = std::map<std::string, TAdvancedFieldType>;
+std::vector<std::map<std::string, TORQVariant>> EvaluateSelectLists(const QueryKind& k, MemoryRows& rows,
+                                                                    std::vector<TypeMap>* branchTypes = nullptr) {
   TORQSQLParams params;
   auto lexer = LexQuery(k, params, 7);
   const TSQLCommand& cmd = lexer->Command(0);
   std::vector<std::map<std::string, TORQVariant>> out;
   for (const Branch& b : Branches(cmd)) {
     std::map<std::string, TORQVariant> values;
+    TypeMap* types = nullptr;
+    if (branchTypes) types = &branchTypes->emplace_back();
     for (size_t i = 0; i < b.items.size(); ++i) {
       lexer->SetCurrentTokenNo(b.items[i]);
       TORQExpression e;
@@ -162,6 +167,7 @@ std::vector<std::map<std::string, TORQVariant>> EvaluateSelectLists(const QueryK
         rows.Select(0);
       }
       values[name] = e.Evaluate();
+      if (types) (*types)[name] = e.ResultType();
     }
     out.push_back(std::move(values));
   }
@@ -178,9 +184,14 @@ TEST(TotalsQueries, SelectListsGiveTheHandComputedTotals) {
     TAdvancedFieldType tfType;
     Totals branch[3];
   };
-  // A float rate divides to 0.19; an integer rate divides as integers to 0.
+  // A float or currency rate divides to 0.19; an integer rate divides as
+  // integers to 0.
   const Case cases[] = {
       {aftDouble,
+       {{25, 4.75, 29.75, 0.2975, 30.0475, 30.0475},
+        {25, 4.75, 29.75, 0, 29.75, 29.75},
+        {25, 0, 25, 0, 25, 25}}},
+      {aftCurrency,
        {{25, 4.75, 29.75, 0.2975, 30.0475, 30.0475},
         {25, 4.75, 29.75, 0, 29.75, 29.75},
         {25, 0, 25, 0, 25, 25}}},
@@ -189,7 +200,7 @@ TEST(TotalsQueries, SelectListsGiveTheHandComputedTotals) {
   for (const QueryKind* k : {&kSales, &kPurchases}) {
     for (const Case& c : cases) {
       for (bool service : {false, true}) {
-        SCOPED_TRACE(std::string(k->label) + (c.tfType == aftInteger ? " integer TF" : " float TF") +
+        SCOPED_TRACE(std::string(k->label) + " TF type " + std::to_string(c.tfType) +
                      (service ? " with service" : " without service"));
         Document d{k->invoice, false, kCash, c.tfType, service};
         MemoryRows rows = JoinedRows(*k, d);
@@ -217,6 +228,29 @@ TEST(TotalsQueries, SelectListsGiveTheHandComputedTotals) {
           }
         }
       }
+    }
+  }
+}
+
+// The types that will type the result columns: sums of float columns are
+// float, the constant 0 of the branches without tax or stamp is an integer,
+// copied columns keep their type.
+TEST(TotalsQueries, SelectItemsHaveTheirResultTypes) {
+  for (const QueryKind* k : {&kSales, &kPurchases}) {
+    SCOPED_TRACE(k->label);
+    MemoryRows rows = JoinedRows(*k, Document{k->invoice});
+    std::vector<TypeMap> types;
+    EvaluateSelectLists(*k, rows, &types);
+    ASSERT_EQ(types.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+      SCOPED_TRACE("branch " + std::to_string(b + 1));
+      TypeMap expected{{k->key, aftInteger},      {"HT", aftDouble},        {"TVA", aftDouble},
+                       {"TTC", aftDouble},        {"Timbre", aftDouble},    {"Montant_P", aftDouble},
+                       {"Montant_S", aftDouble},  {"Montant_Opr", aftDouble}, {"Remise", aftCurrency},
+                       {"Montant", aftCurrency},  {"Mesure", aftDouble}};
+      if (b >= 1) expected["Timbre"] = aftInteger;
+      if (b == 2) expected["TVA"] = aftInteger;
+      EXPECT_EQ(types[b], expected);
     }
   }
 }
