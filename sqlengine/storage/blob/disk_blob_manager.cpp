@@ -17,7 +17,7 @@ TORQBlobReference TORQDiskBlobManager::Write(int32_t sessionId, const TORQBlobVa
 TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQBlobValue& value) {
   const size_t d = pages_.DataSize();
   const size_t n = value.Stored.size();
-  int32_t pageNo = index_.FindPageWithRoom(n, d);
+  int32_t pageNo = index_.FindPageWithRoom(sessionId, n, d);
   TORQPage* page = nullptr;
   if (pageNo < 0) {
     page = pages_.AddPage(sessionId, ptTableBlob);
@@ -34,7 +34,7 @@ TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQB
   size_t used = 0;
   try {
     header.Id = static_cast<int16_t>(shared.NextFreeId());
-    shared.Append(header, value.Stored, index_.Used(pageNo));
+    shared.Append(header, value.Stored, index_.Used(sessionId, pageNo));
     used = shared.Used();
   } catch (...) {
     pages_.ReleasePage(page);
@@ -42,7 +42,7 @@ TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQB
   }
   page->Dirty = true;
   pages_.ReleasePage(page);
-  index_.SetUsed(pageNo, static_cast<uint16_t>(used));
+  index_.SetUsed(sessionId, pageNo, static_cast<uint16_t>(used));
   return {pageNo, header.Id};
 }
 
@@ -79,9 +79,9 @@ void TORQDiskBlobManager::DeleteSmall(int32_t sessionId, TORQBlobReference ref) 
   pages_.ReleasePage(page);
   if (left == 0) {
     pages_.FreePage(sessionId, ref.PageNo);
-    index_.Remove(ref.PageNo);
+    index_.Remove(sessionId, ref.PageNo);
   } else {
-    index_.SetUsed(ref.PageNo, static_cast<uint16_t>(used));
+    index_.SetUsed(sessionId, ref.PageNo, static_cast<uint16_t>(used));
   }
 }
 
