@@ -145,8 +145,4 @@ int64_t TORQBTreeRecordPageIndex::TotalRecords(int32_t session) {
   return total;
 }
 
-int32_t TORQBTreeBlobPageIndex::PageWithRoom(int32_t session, int32_t needed, int32_t dataSize) {
-  return FindPage(session, [&](int32_t, uint16_t used) { return used + needed < dataSize - 2; });
-}
-
 }  // namespace duz

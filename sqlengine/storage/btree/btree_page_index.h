@@ -66,12 +66,4 @@ class TORQBTreeRecordPageIndex : public TORQBTreePageIndex {
   int64_t TotalRecords(int32_t session);
 };
 
-// BLOB pages: the counter is the number of used bytes.
-class TORQBTreeBlobPageIndex : public TORQBTreePageIndex {
- public:
-  using TORQBTreePageIndex::TORQBTreePageIndex;
-  // A page where used + needed stays below dataSize - 2; -1 when none.
-  int32_t PageWithRoom(int32_t session, int32_t needed, int32_t dataSize);
-};
-
 }  // namespace duz

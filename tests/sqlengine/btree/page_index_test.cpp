@@ -92,7 +92,7 @@ TEST_F(PageIndex, MatchesAMapThroughRandomChanges) {
 }
 
 TEST_F(PageIndex, EntriesAreFourKeyBytesAndACounter) {
-  TORQBTreeBlobPageIndex index(pm(), -1);
+  TORQBTreePageIndex index(pm(), -1);
   const int32_t root = index.Create(kSession);
   index.SetCount(kSession, 77, 4000);
   index.SetCount(kSession, 12, 100);
@@ -107,9 +107,8 @@ TEST_F(PageIndex, EntriesAreFourKeyBytesAndACounter) {
   EXPECT_EQ(le::GetI32(d + 24), 77);
   EXPECT_EQ(le::GetU16(d + 28), 4000);
   pm().ReleasePage(page);
-  // Room: used + needed below the data size - 2 (4054 on 4096-byte pages).
-  EXPECT_EQ(index.PageWithRoom(kSession, 153, 4056), 12);
-  EXPECT_EQ(index.PageWithRoom(kSession, 154, 4056), -1);
+  EXPECT_EQ(index.FindPage(kSession, [](int32_t, uint16_t used) { return used < 4000; }), 12);
+  EXPECT_EQ(index.FindPage(kSession, [](int32_t, uint16_t used) { return used > 4000; }), -1);
 }
 
 }  // namespace
