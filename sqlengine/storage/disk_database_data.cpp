@@ -346,6 +346,13 @@ void TORQDiskDatabaseData::WriteTableMostUpdated(int32_t sessionId, const TORQTa
   f.Write(sessionId, content);
 }
 
+void TORQDiskDatabaseData::WriteTableMetadata(int32_t sessionId, const TORQTableListEntry& entry,
+                                              const std::string& content) {
+  auto f = MetadataFile(pages_);
+  f.Open(entry.MetadataStart);
+  f.Write(sessionId, content);
+}
+
 std::map<int32_t, TORQTableLocksFile*> TORQDiskDatabaseData::LockFiles() {
   std::map<int32_t, TORQTableLocksFile*> out;
   for (auto& [id, t] : tables_) out[id] = t.Locks.get();

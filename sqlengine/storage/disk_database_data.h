@@ -92,6 +92,8 @@ class TORQDiskDatabaseData {
   std::string ReadTableMetadata(int32_t sessionId, const TORQTableListEntry& entry);
   std::string ReadTableMostUpdated(int32_t sessionId, const TORQTableListEntry& entry);
   void WriteTableMostUpdated(int32_t sessionId, const TORQTableListEntry& entry, const std::string& content);
+  // Replaces the table's metadata (structure changes, index roots).
+  void WriteTableMetadata(int32_t sessionId, const TORQTableListEntry& entry, const std::string& content);
 
   // Commit and rollback of a session's pages, with the multi-user commit locks.
   void CommitSession(int32_t sessionId);

@@ -133,7 +133,7 @@ std::string BaseTypeCatalogueName(int t) {
 
 uint8_t RequireBaseType(int advancedType) {
   uint8_t b = AdvancedToBaseType(advancedType);
-  if (b == 0) RaiseORQFmt(30290, "Unsupported data type '%s'", AdvancedTypeName(advancedType).c_str());
+  if (b == 0) RaiseORQFmt(31290, "Unsupported data type '%s'", AdvancedTypeName(advancedType).c_str());
   return b;
 }
 

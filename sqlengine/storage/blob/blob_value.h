@@ -1,0 +1,20 @@
+// The bytes of one BLOB value as stored, and the cursor-side cache entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace duz {
+
+struct TORQBlobValue {
+  int32_t BlockCount = 0;
+  int64_t UncompressedSize = 0;
+  std::string Stored;  // the compressed stream, or the bytes as they are
+};
+
+struct TORQBlobCacheEntry {
+  TORQBlobValue Value;
+  bool Modified = false;
+};
+
+}  // namespace duz

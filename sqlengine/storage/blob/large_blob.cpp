@@ -1,0 +1,154 @@
+#include "sqlengine/storage/blob/large_blob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "sqlengine/storage/blob/blob_header.h"
+#include "sqlengine/storage/byte_order.h"
+#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/page_types.h"
+
+namespace duz {
+
+namespace {
+
+// Holds a page for the duration of a scope.
+class PageHold {
+ public:
+  PageHold(TORQPageManager& pm, TORQPage* page) : pm_(pm), page_(page) {}
+  ~PageHold() { pm_.ReleasePage(page_); }
+  PageHold(const PageHold&) = delete;
+  PageHold& operator=(const PageHold&) = delete;
+  TORQPage* operator->() const { return page_; }
+  TORQPage* get() const { return page_; }
+
+ private:
+  TORQPageManager& pm_;
+  TORQPage* page_;
+};
+
+}  // namespace
+
+int32_t TORQLargeBlob::Write(const TORQBlobValue& value) {
+  const size_t d = pages_.DataSize();
+  const std::string& bytes = value.Stored;
+  PageHold first(pages_, pages_.AddPage(session_, ptTableBlob));
+  TORQBlobHeader header;
+  header.BlockCount = value.BlockCount;
+  header.StoredSize = static_cast<int64_t>(bytes.size());
+  header.UncompressedSize = value.UncompressedSize;
+  header.Store(first->Data());
+
+  std::vector<int32_t> dataPages{first->PageNo};
+  TORQPage* cur = first.get();
+  size_t offset = kLargeBlobDataOffset;
+  auto nextPage = [&](bool link) {
+    TORQPage* fresh = pages_.AddPage(session_, ptTableBlob);
+    if (link) cur->Header().SetNextPage(fresh->PageNo);
+    if (cur != first.get()) pages_.ReleasePage(cur);
+    cur = fresh;
+    offset = 0;
+  };
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (offset == d) {
+      nextPage(false);
+      dataPages.push_back(cur->PageNo);
+    }
+    size_t chunk = std::min(d - offset, bytes.size() - pos);
+    std::memcpy(cur->Data() + offset, bytes.data() + pos, chunk);
+    pos += chunk;
+    offset += chunk;
+  }
+  // A full last data page: the list starts on a page of its own.
+  if (offset == d) nextPage(false);
+  TORQBlobLocator locator{cur->PageNo, static_cast<uint16_t>(offset), static_cast<int32_t>(dataPages.size())};
+  std::string list(dataPages.size() * 4, '\0');
+  for (size_t i = 0; i < dataPages.size(); ++i)
+    le::PutI32(reinterpret_cast<uint8_t*>(list.data()) + 4 * i, dataPages[i]);
+  pos = 0;
+  while (pos < list.size()) {
+    if (offset == d) nextPage(true);
+    size_t chunk = std::min(d - offset, list.size() - pos);
+    std::memcpy(cur->Data() + offset, list.data() + pos, chunk);
+    pos += chunk;
+    offset += chunk;
+  }
+  if (cur != first.get()) pages_.ReleasePage(cur);
+  locator.Store(first->Data() + kBlobHeaderSize);
+  return first->PageNo;
+}
+
+TORQLargeBlob::Layout TORQLargeBlob::ReadLayout(int32_t firstPage) {
+  const size_t d = pages_.DataSize();
+  Layout out;
+  TORQBlobHeader header;
+  TORQBlobLocator locator;
+  {
+    PageHold first(pages_, pages_.GetPage(session_, firstPage, true, ptTableBlob));
+    header = TORQBlobHeader::Load(first->Data());
+    locator = TORQBlobLocator::Load(first->Data() + kBlobHeaderSize);
+  }
+  // The list must name exactly the pages the stored size needs.
+  const int64_t capacity = static_cast<int64_t>(locator.PageCount) * static_cast<int64_t>(d);
+  if (header.StoredSize < 0 || locator.PageCount < 1 || locator.Offset > d ||
+      capacity - static_cast<int64_t>(d) >= header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset) ||
+      capacity < header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset))
+    RaiseORQ(20248, "Invalid blob field size");
+  out.Value.BlockCount = header.BlockCount;
+  out.Value.UncompressedSize = header.UncompressedSize;
+  out.Value.Stored.resize(static_cast<size_t>(header.StoredSize));
+
+  std::string list(static_cast<size_t>(locator.PageCount) * 4, '\0');
+  int32_t pageNo = locator.PageNo;
+  size_t offset = locator.Offset;
+  size_t pos = 0;
+  while (pos < list.size()) {
+    if (pageNo < 0 || out.ListPages.size() > list.size()) RaiseORQ(20162, "Cannot read BLOB field value");
+    PageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
+    out.ListPages.push_back(pageNo);
+    size_t chunk = std::min(d - offset, list.size() - pos);
+    std::memcpy(list.data() + pos, page->Data() + offset, chunk);
+    pos += chunk;
+    pageNo = page->Header().NextPage();
+    offset = 0;
+  }
+  for (size_t i = 0; i < list.size(); i += 4)
+    out.DataPages.push_back(le::GetI32(reinterpret_cast<const uint8_t*>(list.data()) + i));
+  if (out.DataPages.front() != firstPage) RaiseORQ(20162, "Cannot read BLOB field value");
+  return out;
+}
+
+TORQBlobValue TORQLargeBlob::Read(int32_t firstPage) {
+  const size_t d = pages_.DataSize();
+  Layout layout = ReadLayout(firstPage);
+  std::string& bytes = layout.Value.Stored;
+  size_t pos = 0;
+  for (size_t i = 0; i < layout.DataPages.size() && pos < bytes.size(); ++i) {
+    PageHold page(pages_, pages_.GetPage(session_, layout.DataPages[i], true, ptTableBlob));
+    size_t offset = i == 0 ? kLargeBlobDataOffset : 0;
+    size_t chunk = std::min(d - offset, bytes.size() - pos);
+    std::memcpy(bytes.data() + pos, page->Data() + offset, chunk);
+    pos += chunk;
+  }
+  return std::move(layout.Value);
+}
+
+void TORQLargeBlob::Delete(int32_t firstPage) {
+  Layout layout = ReadLayout(firstPage);
+  // The list's first page is often also the last data page: free it once.
+  std::set<int32_t> all(layout.DataPages.begin(), layout.DataPages.end());
+  all.insert(layout.ListPages.begin(), layout.ListPages.end());
+  for (int32_t pageNo : all) pages_.FreePage(session_, pageNo);
+}
+
+bool TORQLargeBlob::LooksLikeFirstPage(int32_t pageNo) {
+  const int64_t d = static_cast<int64_t>(pages_.DataSize());
+  PageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
+  const int64_t s = TORQBlobHeader::Load(page->Data()).StoredSize;
+  const int64_t n = TORQBlobLocator::Load(page->Data() + kBlobHeaderSize).PageCount;
+  return (n - 2) * d < s && s < n * d;
+}
+
+}  // namespace duz
