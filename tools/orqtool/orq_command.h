@@ -49,5 +49,7 @@ std::string JsonText(const std::string& cp1252);
 int RunCreate(const Args& args);
 int RunInfo(const Args& args);
 int RunCheck(const Args& args);
+int RunLoad(const Args& args);
+int RunDump(const Args& args);
 
 }  // namespace duz::orqtool

@@ -2,13 +2,13 @@
 
 namespace duz {
 
-int32_t TORQMemoryBlobPageIndex::FindPageWithRoom(size_t storedSize, size_t dataSize) {
+int32_t TORQMemoryBlobPageIndex::FindPageWithRoom(int32_t, size_t storedSize, size_t dataSize) {
   for (const auto& [pageNo, used] : pages_)
     if (SharedPageHasRoom(used, storedSize, dataSize)) return pageNo;
   return -1;
 }
 
-uint16_t TORQMemoryBlobPageIndex::Used(int32_t pageNo) {
+uint16_t TORQMemoryBlobPageIndex::Used(int32_t, int32_t pageNo) {
   auto it = pages_.find(pageNo);
   return it == pages_.end() ? 0 : it->second;
 }

@@ -12,21 +12,22 @@ class TORQBlobPageIndex {
  public:
   virtual ~TORQBlobPageIndex() = default;
   // A page with used + n + 22 < dataSize - 2, or -1.
-  virtual int32_t FindPageWithRoom(size_t storedSize, size_t dataSize) = 0;
-  virtual uint16_t Used(int32_t pageNo) = 0;  // 0 when not listed
-  virtual void SetUsed(int32_t pageNo, uint16_t used) = 0;
-  virtual void Remove(int32_t pageNo) = 0;
+  virtual int32_t FindPageWithRoom(int32_t sessionId, size_t storedSize, size_t dataSize) = 0;
+  virtual uint16_t Used(int32_t sessionId, int32_t pageNo) = 0;  // 0 when not listed
+  virtual void SetUsed(int32_t sessionId, int32_t pageNo, uint16_t used) = 0;
+  virtual void Remove(int32_t sessionId, int32_t pageNo) = 0;
+  // Every listed page with its value, in page order.
+  virtual std::map<int32_t, uint16_t> Pages(int32_t sessionId) = 0;
 };
 
-// Held in memory: for temporary storage and until the table's persistent
-// page index is wired in.
+// Held in memory, not transacted: for tables that never reach a file.
 class TORQMemoryBlobPageIndex : public TORQBlobPageIndex {
  public:
-  int32_t FindPageWithRoom(size_t storedSize, size_t dataSize) override;
-  uint16_t Used(int32_t pageNo) override;
-  void SetUsed(int32_t pageNo, uint16_t used) override { pages_[pageNo] = used; }
-  void Remove(int32_t pageNo) override { pages_.erase(pageNo); }
-  const std::map<int32_t, uint16_t>& Pages() const { return pages_; }
+  int32_t FindPageWithRoom(int32_t sessionId, size_t storedSize, size_t dataSize) override;
+  uint16_t Used(int32_t sessionId, int32_t pageNo) override;
+  void SetUsed(int32_t, int32_t pageNo, uint16_t used) override { pages_[pageNo] = used; }
+  void Remove(int32_t, int32_t pageNo) override { pages_.erase(pageNo); }
+  std::map<int32_t, uint16_t> Pages(int32_t) override { return pages_; }
 
  private:
   std::map<int32_t, uint16_t> pages_;

@@ -17,7 +17,7 @@ TORQBlobReference TORQDiskBlobManager::Write(int32_t sessionId, const TORQBlobVa
 TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQBlobValue& value) {
   const size_t d = pages_.DataSize();
   const size_t n = value.Stored.size();
-  int32_t pageNo = index_.FindPageWithRoom(n, d);
+  int32_t pageNo = index_.FindPageWithRoom(sessionId, n, d);
   TORQPage* page = nullptr;
   if (pageNo < 0) {
     page = pages_.AddPage(sessionId, ptTableBlob);
@@ -34,7 +34,7 @@ TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQB
   size_t used = 0;
   try {
     header.Id = static_cast<int16_t>(shared.NextFreeId());
-    shared.Append(header, value.Stored, index_.Used(pageNo));
+    shared.Append(header, value.Stored, index_.Used(sessionId, pageNo));
     used = shared.Used();
   } catch (...) {
     pages_.ReleasePage(page);
@@ -42,7 +42,7 @@ TORQBlobReference TORQDiskBlobManager::WriteSmall(int32_t sessionId, const TORQB
   }
   page->Dirty = true;
   pages_.ReleasePage(page);
-  index_.SetUsed(pageNo, static_cast<uint16_t>(used));
+  index_.SetUsed(sessionId, pageNo, static_cast<uint16_t>(used));
   return {pageNo, header.Id};
 }
 
@@ -79,9 +79,9 @@ void TORQDiskBlobManager::DeleteSmall(int32_t sessionId, TORQBlobReference ref) 
   pages_.ReleasePage(page);
   if (left == 0) {
     pages_.FreePage(sessionId, ref.PageNo);
-    index_.Remove(ref.PageNo);
+    index_.Remove(sessionId, ref.PageNo);
   } else {
-    index_.SetUsed(ref.PageNo, static_cast<uint16_t>(used));
+    index_.SetUsed(sessionId, ref.PageNo, static_cast<uint16_t>(used));
   }
 }
 
@@ -134,11 +134,21 @@ void TORQDiskBlobManager::ReadField(int32_t sessionId, const uint8_t* referenceB
   entry.Modified = false;
 }
 
-TORQBlobCacheEntry& TORQDiskBlobManager::NewCacheEntry() { return cache_.emplace_back(); }
-
-void TORQDiskBlobManager::ReleaseCacheEntry(TORQBlobCacheEntry& entry) {
-  cache_.remove_if([&](const TORQBlobCacheEntry& e) { return &e == &entry; });
+TORQBlobCacheEntry& TORQDiskBlobManager::NewCacheEntry() {
+  const uint32_t handle = nextHandle_;
+  nextHandle_ = nextHandle_ == UINT32_MAX ? 1 : nextHandle_ + 1;
+  TORQBlobCacheEntry& entry = cache_[handle];
+  entry = TORQBlobCacheEntry();
+  entry.Handle = handle;
+  return entry;
 }
+
+TORQBlobCacheEntry* TORQDiskBlobManager::FindCacheEntry(uint32_t handle) {
+  auto it = cache_.find(handle);
+  return it == cache_.end() ? nullptr : &it->second;
+}
+
+void TORQDiskBlobManager::ReleaseCacheEntry(TORQBlobCacheEntry& entry) { cache_.erase(entry.Handle); }
 
 void TORQDiskBlobManager::CheckCacheReleased() const {
   if (!cache_.empty()) RaiseORQ(20150, "Blob cache not released");

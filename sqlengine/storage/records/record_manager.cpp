@@ -232,7 +232,7 @@ void TORQDiskRecordManager::RepairRecordPageIndex(int32_t sessionId, const std::
     TORQPage* page = nullptr;
     try {
       page = pages_.GetPage(sessionId, p, true, kAnyType);
-    } catch (const EORQException&) {
+    } catch (const std::exception&) {
       continue;  // unreadable pages are left out
     }
     PageHold hold{pages_, page};

@@ -19,11 +19,12 @@ struct Stored {
   uint8_t Ref[6];
 };
 
-class BlobRandom : public ::testing::TestWithParam<bool> {};
+// (encrypted, page index in memory instead of the file's B-tree)
+class BlobRandom : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(BlobRandom, MatchesModelAcrossCommits) {
-  const bool encrypted = GetParam();
-  test::BlobDatabase db(encrypted ? TORQPassword{"secret", 0} : TORQPassword{});
+  const auto [encrypted, memoryIndex] = GetParam();
+  test::BlobDatabase db(encrypted ? TORQPassword{"secret", 0} : TORQPassword{}, 4096, memoryIndex);
   std::mt19937 rng(encrypted ? 1234 : 4321);
   std::map<int, Stored> model;
   auto randomSize = [&]() -> size_t {
@@ -71,12 +72,21 @@ TEST_P(BlobRandom, MatchesModelAcrossCommits) {
   db.Reopen();
   verify("after reopen");
   // Deleting everything empties the BLOB page index.
+  // Shared pages listed in the index are exactly those of live small BLOBs.
+  std::map<int32_t, int> sharedPages;
+  for (auto& [key, s] : model) {
+    TORQBlobReference ref = TORQBlobReference::Load(s.Ref);
+    if (!ref.Empty() && ref.Slot != -1) sharedPages[ref.PageNo] += 1;
+  }
+  const auto listed = db.IndexedPages();
+  EXPECT_EQ(listed.size(), sharedPages.size());
+  for (const auto& [page, count] : sharedPages) EXPECT_TRUE(listed.count(page)) << page;
   for (auto& [key, s] : model) db.blobs().DeleteField(0, s.Ref);
   db.Commit();
-  EXPECT_TRUE(db.index().Pages().empty());
+  EXPECT_TRUE(db.IndexedPages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, BlobRandom, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, BlobRandom, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 }  // namespace
 }  // namespace duz

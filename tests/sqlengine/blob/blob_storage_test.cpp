@@ -54,7 +54,7 @@ TEST(BlobStorage, ThresholdBetweenSmallAndLargeAt4031And4032) {
       EXPECT_EQ(I64(f, at + 8), 4031);
       EXPECT_EQ(I64(f, at + 16), 4031);
       EXPECT_EQ(std::string(f.begin() + at + 24, f.begin() + at + 24 + 4031), bytes);
-      EXPECT_EQ(db.index().Used(ref.PageNo), 2 + 22 + 4031);
+      EXPECT_EQ(db.Used(ref.PageNo), 2 + 22 + 4031);
     } else {
       EXPECT_EQ(ref.Slot, -1);
       EXPECT_EQ(I64(f, at + 6), 4032);
@@ -69,7 +69,7 @@ TEST(BlobStorage, ThresholdBetweenSmallAndLargeAt4031And4032) {
       EXPECT_EQ(listOffset, 8);
       EXPECT_EQ(I32(f, second + 8), ref.PageNo);
       EXPECT_EQ(I32(f, second + 12), listPage);
-      EXPECT_TRUE(db.index().Pages().empty());
+      EXPECT_TRUE(db.IndexedPages().empty());
     }
     EXPECT_EQ(db.blobs().Read(0, ref).Stored, bytes);
   }
@@ -139,7 +139,7 @@ TEST(BlobStorage, SharedPageIdsStayUniqueAndPagesAreReused) {
   EXPECT_EQ(db.blobs().Read(0, refs[3]).Stored, Pattern(100, 3));
   EXPECT_EQ(db.blobs().Read(0, again).Stored, Pattern(50, 9));
   EXPECT_EQ(db.blobs().Read(0, more).Stored, Pattern(50, 10));
-  EXPECT_EQ(db.index().Used(refs[0].PageNo), 2 + 3 * (22 + 100) + 2 * (22 + 50));
+  EXPECT_EQ(db.Used(refs[0].PageNo), 2 + 3 * (22 + 100) + 2 * (22 + 50));
   EXPECT_EQ(NativeErrorOf([&] { db.blobs().Read(0, refs[1]); }), 20171);
   EXPECT_EQ(NativeErrorOf([&] { db.blobs().Read(0, {refs[0].PageNo, 77}); }), 20171);
   EXPECT_EQ(NativeErrorOf([&] { db.blobs().Delete(0, {refs[0].PageNo, 77}); }), 20171);
@@ -187,7 +187,7 @@ TEST(BlobStorage, DeletingFreesPagesInTheMaps) {
   db.blobs().Delete(0, large);
   db.Commit();
   EXPECT_FALSE(db.pm().FreeSpace().IsPageUsed(s2.PageNo));
-  EXPECT_EQ(db.index().Used(s2.PageNo), 0);
+  EXPECT_EQ(db.Used(s2.PageNo), 0);
   for (int32_t p : largePages) EXPECT_FALSE(db.pm().FreeSpace().IsPageUsed(p)) << p;
   EXPECT_TRUE(db.pm().FreeSpace().IsPageUsed(keep.PageNo));
 
@@ -243,7 +243,26 @@ TEST(BlobStorage, Slot255IsReadAsLargeOrSmallByTheReferencedPage) {
   db.blobs().Delete(0, refs[255]);
   db.Commit();
   EXPECT_FALSE(db.pm().FreeSpace().IsPageUsed(large.PageNo));
-  EXPECT_EQ(db.index().Used(refs[0].PageNo), 2 + 259 * 23);
+  EXPECT_EQ(db.Used(refs[0].PageNo), 2 + 259 * 23);
+}
+
+TEST(BlobStorage, RollbackKeepsTheFilesPageIndexInStep) {
+  BlobDatabase db;
+  TORQBlobReference a = db.blobs().Write(0, Plain(Pattern(300, 1)));
+  db.Commit();
+  const uint16_t used = db.Used(a.PageNo);
+  TORQBlobReference b = db.blobs().Write(0, Plain(Pattern(300, 2)));
+  EXPECT_EQ(b.PageNo, a.PageNo);
+  EXPECT_EQ(db.Used(a.PageNo), used + 322);
+  db.pm().RollbackSession(0);
+  EXPECT_EQ(db.Used(a.PageNo), used);
+  TORQBlobReference c = db.blobs().Write(0, Plain(Pattern(300, 3)));
+  db.Commit();
+  EXPECT_EQ(c, b);  // the same place again
+  db.Reopen();
+  EXPECT_EQ(db.blobs().Read(0, a).Stored, Pattern(300, 1));
+  EXPECT_EQ(db.blobs().Read(0, c).Stored, Pattern(300, 3));
+  EXPECT_EQ(db.IndexedPages(), (std::map<int32_t, uint16_t>{{a.PageNo, static_cast<uint16_t>(used + 322)}}));
 }
 
 TEST(BlobStorage, DamagedLargeBlobIsReportedNotRead) {

@@ -268,6 +268,35 @@ TEST(DiskTable, RecordsAndCountersSurviveReopenAndRepair) {
   t.Records().CheckRecordCount(db.session);
 }
 
+TEST(DiskTable, CountMismatchIsReportedAndRepaired) {
+  Db db;
+  TORQDiskTable::Create(db.data, "T", HundredByteTable());
+  {
+    TORQDiskTable t(db.data, db.session, "T");
+    for (int i = 0; i < 45; ++i) {
+      auto rec = t.NewRecord();
+      t.Insert(rec.data());
+    }
+  }
+  // A most-updated file that claims 5 records.
+  const TORQTableListEntry entry = db.data.FindTable("T");
+  TORQTableCounters c = TORQTableCounters::Parse(db.data.ReadTableMostUpdated(db.session, entry));
+  EXPECT_EQ(c.RecordCount, 45);
+  c.RecordCount = 5;
+  db.data.WriteTableMostUpdated(db.session, entry, c.Serialize());
+  db.data.CommitSession(db.session);
+  try {
+    TORQDiskTable t(db.data, db.session, "T");
+    FAIL();
+  } catch (const EORQException& e) {
+    EXPECT_EQ(e.NativeError(), 20292);
+    EXPECT_NE(std::string(e.what()).find(
+                  "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=45, MostUpdated.RecordCount=5"),
+              std::string::npos);
+  }
+  EXPECT_EQ(NativeErrorOf([] { TORQTableCounters::Parse(std::string(7, '\0')); }), 20164);
+}
+
 TEST(DiskTable, DropFreesRecordPages) {
   Db db;
   TORQDiskTable::Create(db.data, "T", HundredByteTable());

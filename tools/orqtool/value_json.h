@@ -1,0 +1,17 @@
+// Field values as JSON and back in the tools' common forms: text as UTF-8,
+// numbers, true/false, "YYYY-MM-DD", "HH:MM:SS.mmm",
+// "YYYY-MM-DDTHH:MM:SS.mmm", bytes as {"base64": "..."}, NULL as null.
+#pragma once
+
+#include <cstdint>
+
+#include "json.h"
+#include "sqlengine/sql/value/orq_variant.h"
+
+namespace duz::orqtool {
+
+covetool::Json VariantToJson(const TORQVariant& value);
+// A value of the base type; covetool::JsonError when the JSON cannot be one.
+TORQVariant JsonToVariant(const covetool::Json& json, uint8_t baseType);
+
+}  // namespace duz::orqtool
