@@ -118,6 +118,15 @@ void TORQDiskBlobManager::Delete(int32_t sessionId, TORQBlobReference ref) {
   }
 }
 
+void TORQDiskBlobManager::DeleteAll(int32_t sessionId, const std::vector<TORQBlobReference>& references) {
+  for (const TORQBlobReference& ref : references)
+    if (!ref.Empty() && TakeAsLarge(sessionId, ref)) TORQLargeBlob(pages_, sessionId).Delete(ref.PageNo);
+  for (const auto& [pageNo, used] : index_.Pages(sessionId)) {
+    pages_.FreePage(sessionId, pageNo);
+    index_.Remove(sessionId, pageNo);
+  }
+}
+
 void TORQDiskBlobManager::WriteField(int32_t sessionId, uint8_t* referenceBytes, TORQBlobCacheEntry& entry) {
   DeleteField(sessionId, referenceBytes);
   Write(sessionId, entry.Value).Store(referenceBytes);

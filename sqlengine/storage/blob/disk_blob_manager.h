@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/blob_page_index.h"
@@ -25,6 +26,11 @@ class TORQDiskBlobManager {
   TORQBlobValue Read(int32_t sessionId, TORQBlobReference ref);
   // Removes the value's data; an empty reference is left alone.
   void Delete(int32_t sessionId, TORQBlobReference ref);
+
+  // Every BLOB of the table (empty table, drop): the large ones by the
+  // references of the table's records, every shared page through the page
+  // index, which is left empty.
+  void DeleteAll(int32_t sessionId, const std::vector<TORQBlobReference>& references);
 
   // One BLOB field of a stored record (6 reference bytes): deletes the old
   // data, places the entry's value, stores the new reference and clears the

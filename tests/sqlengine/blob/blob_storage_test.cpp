@@ -197,6 +197,22 @@ TEST(BlobStorage, DeletingFreesPagesInTheMaps) {
   EXPECT_TRUE(again.PageNo == s2.PageNo || largePages.count(again.PageNo));
 }
 
+TEST(BlobStorage, DeleteAllFreesEveryBlobPage) {
+  BlobDatabase db;
+  db.Commit();
+  const std::set<int32_t> before = UsedPages(db);
+  std::vector<TORQBlobReference> refs;
+  for (size_t n : {10u, 5000u, 3000u, 2000u, 30000u, 1u}) refs.push_back(db.blobs().Write(0, Plain(Pattern(n, 1))));
+  db.Commit();
+  EXPECT_GT(UsedPages(db).size(), before.size() + 8);
+  db.blobs().DeleteAll(0, refs);
+  db.Commit();
+  std::set<int32_t> left = UsedPages(db);
+  // The index tree may keep its root; no BLOB page stays in use.
+  for (int32_t p : left) EXPECT_TRUE(before.count(p)) << p;
+  EXPECT_TRUE(db.IndexedPages().empty());
+}
+
 TEST(BlobStorage, WritingAFieldReplacesItsDataAndEmptyLeavesMinusOne) {
   BlobDatabase db;
   uint8_t ref[6];
