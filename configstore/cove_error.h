@@ -8,12 +8,7 @@
 
 namespace duz::cove {
 
-// The silent exception (the class library's EAbort): raised when the user
-// cancels the login dialog; error displays show nothing for it.
-class EAbort : public Exception {
- public:
-  EAbort() : Exception("Operation aborted") {}
-};
+// A cancelled login raises the framework's silent EAbort (dataset/db_error.h).
 
 [[noreturn]] void DatabaseError(const std::string& message);
 // Raised for an unknown field type and for encode/decode without a module.

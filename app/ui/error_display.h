@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "dataset/db_error.h"
+
 namespace duz::ui {
 
 // Caption of the error box: the application's title.
@@ -14,13 +16,15 @@ inline constexpr const char* kApplicationTitle = "DuZired";
 // Shows the message (Windows-1252) in an OK box with the error icon.
 void ShowErrorMessage(const std::string& message);
 
-// Runs a handler; an exception that escapes it is shown and swallowed.
+// Runs a handler; an exception that escapes it is shown and swallowed. The
+// silent EAbort (a cancelled login) ends the handler without a message.
 // Returns false when the handler ended with an exception.
 template <class Handler>
 bool RunHandler(Handler&& handler) noexcept {
   try {
     std::forward<Handler>(handler)();
     return true;
+  } catch (const EAbort&) {
   } catch (const std::exception& e) {
     ShowErrorMessage(e.what());
   } catch (...) {

@@ -122,12 +122,9 @@ void TORQPageManager::ReleasePage(TORQPage* page) {
 
 void TORQPageManager::EvictOverCapacity() {
   while (cache_.Count() > cacheCapacity_) {
-    size_t oldest = cache_.Count();
-    for (size_t i = 0; i < cache_.Count(); ++i)
-      if (cache_.At(i)->UseCount == 0 && (oldest == cache_.Count() || cache_.StampAt(i) < cache_.StampAt(oldest)))
-        oldest = i;
-    if (oldest == cache_.Count()) return;  // every cached page is handed out
-    cache_.Delete(cache_.At(oldest)->PageNo);
+    TORQPage* oldest = cache_.OldestWhere([](const TORQPage& p) { return p.UseCount == 0; });
+    if (!oldest) return;  // every cached page is handed out
+    cache_.Delete(oldest->PageNo);
   }
 }
 

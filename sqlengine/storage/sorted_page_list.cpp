@@ -41,12 +41,15 @@ TORQPage* TORQSortedPageList::Insert(std::unique_ptr<TORQPage> page) {
   const int32_t key = page->PageNo;
   size_t i = LowerBound(key);
   if (i < keys_.size() && keys_[i] == key) {  // replace a stale image of the same number
+    byStamp_.erase(entries_[i].Stamp);
     entries_[i] = {std::move(page), ++stamp_};
+    byStamp_.emplace(stamp_, key);
     return entries_[i].Page.get();
   }
   GrowIfFull();
   keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(i), key);
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{std::move(page), ++stamp_});
+  byStamp_.emplace(stamp_, key);
   return entries_[i].Page.get();
 }
 
@@ -57,6 +60,7 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
     RaiseORQFmt(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d", pageNo,
                 static_cast<int>(keys_.size()));
   std::unique_ptr<TORQPage> page = std::move(entries_[i].Page);
+  byStamp_.erase(entries_[i].Stamp);
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   ShrinkIfSparse();
@@ -66,7 +70,9 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
 void TORQSortedPageList::Touch(int32_t pageNo) {
   size_t i = LowerBound(pageNo);
   if (i >= keys_.size() || keys_[i] != pageNo) RaiseORQ(20167, "Page not found");
+  byStamp_.erase(entries_[i].Stamp);
   entries_[i].Stamp = ++stamp_;
+  byStamp_.emplace(stamp_, pageNo);
 }
 
 std::vector<std::unique_ptr<TORQPage>> TORQSortedPageList::TakeAll() {
@@ -75,6 +81,7 @@ std::vector<std::unique_ptr<TORQPage>> TORQSortedPageList::TakeAll() {
   for (auto& e : entries_) out.push_back(std::move(e.Page));
   keys_.clear();
   entries_.clear();
+  byStamp_.clear();
   ShrinkIfSparse();
   return out;
 }

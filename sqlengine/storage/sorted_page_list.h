@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,14 @@ class TORQSortedPageList {
   void Touch(int32_t pageNo);
   TORQPage* At(size_t index) const { return entries_[index].Page.get(); }
   uint64_t StampAt(size_t index) const { return entries_[index].Stamp; }
+  // The least recently stamped page that accept() takes, or nullptr: the
+  // cache evicts with it without scanning every entry.
+  template <class Accept>
+  TORQPage* OldestWhere(Accept accept) const {
+    for (const auto& [stamp, pageNo] : byStamp_)
+      if (TORQPage* p = Find(pageNo); p && accept(*p)) return p;
+    return nullptr;
+  }
   // Removes every page, ascending, handing each to the caller.
   std::vector<std::unique_ptr<TORQPage>> TakeAll();
 
@@ -38,6 +47,7 @@ class TORQSortedPageList {
 
   std::vector<int32_t> keys_;
   std::vector<Entry> entries_;
+  std::map<uint64_t, int32_t> byStamp_;  // stamp -> page number, oldest first
   uint64_t stamp_ = 0;
   size_t growStep_ = 1000;
   size_t shrinkStep_ = 1000;

@@ -20,6 +20,7 @@
 #include "app/ui/gradient_progress_bar.h"
 #include "app/ui/reflection_label.h"
 #include "app/ui/skins.h"
+#include "dataset/db_error.h"
 #include "platform/error.h"
 #include "support/scripted_dialogs.h"
 #include "ui_test_util.h"
@@ -290,11 +291,13 @@ TEST(FormMain, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn) {
     view.SetProgressBar(10);
     if (calls == 1) throw Exception(Cp("Fichier verrouillé - Native error: 00042"));
     if (calls == 2) throw std::runtime_error("plain failure");
+    if (calls == 3) throw EAbort();  // a cancelled login: silent
   });
   Click(form, "Btn_Verif");
   Click(form, "Btn_Verif");
   Click(form, "Btn_Verif");
-  EXPECT_EQ(calls, 3);
+  Click(form, "Btn_Verif");
+  EXPECT_EQ(calls, 4);
   ASSERT_EQ(dialogs.Prompts().size(), 2u);
   EXPECT_EQ(dialogs.Prompts()[0].text, Cp("Fichier verrouillé - Native error: 00042"));
   EXPECT_EQ(dialogs.Prompts()[0].buttons, MsgButtons::OK);

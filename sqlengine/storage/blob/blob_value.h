@@ -15,6 +15,8 @@ struct TORQBlobValue {
 struct TORQBlobCacheEntry {
   TORQBlobValue Value;
   bool Modified = false;
+  // What a memory record holds in the 4 bytes after the reference; 0 = none.
+  uint32_t Handle = 0;
 };
 
 }  // namespace duz

@@ -134,11 +134,21 @@ void TORQDiskBlobManager::ReadField(int32_t sessionId, const uint8_t* referenceB
   entry.Modified = false;
 }
 
-TORQBlobCacheEntry& TORQDiskBlobManager::NewCacheEntry() { return cache_.emplace_back(); }
-
-void TORQDiskBlobManager::ReleaseCacheEntry(TORQBlobCacheEntry& entry) {
-  cache_.remove_if([&](const TORQBlobCacheEntry& e) { return &e == &entry; });
+TORQBlobCacheEntry& TORQDiskBlobManager::NewCacheEntry() {
+  const uint32_t handle = nextHandle_;
+  nextHandle_ = nextHandle_ == UINT32_MAX ? 1 : nextHandle_ + 1;
+  TORQBlobCacheEntry& entry = cache_[handle];
+  entry = TORQBlobCacheEntry();
+  entry.Handle = handle;
+  return entry;
 }
+
+TORQBlobCacheEntry* TORQDiskBlobManager::FindCacheEntry(uint32_t handle) {
+  auto it = cache_.find(handle);
+  return it == cache_.end() ? nullptr : &it->second;
+}
+
+void TORQDiskBlobManager::ReleaseCacheEntry(TORQBlobCacheEntry& entry) { cache_.erase(entry.Handle); }
 
 void TORQDiskBlobManager::CheckCacheReleased() const {
   if (!cache_.empty()) RaiseORQ(20150, "Blob cache not released");

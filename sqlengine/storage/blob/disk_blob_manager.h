@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <map>
 
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/blob_page_index.h"
@@ -36,6 +36,7 @@ class TORQDiskBlobManager {
   // Cache entries live from the first read or assignment of a BLOB field
   // until the record is posted or cancelled.
   TORQBlobCacheEntry& NewCacheEntry();
+  TORQBlobCacheEntry* FindCacheEntry(uint32_t handle);
   void ReleaseCacheEntry(TORQBlobCacheEntry& entry);
   size_t LiveCacheEntries() const { return cache_.size(); }
   // "Blob cache not released" while entries are left.
@@ -49,7 +50,8 @@ class TORQDiskBlobManager {
 
   TORQPageManager& pages_;
   TORQBlobPageIndex& index_;
-  std::list<TORQBlobCacheEntry> cache_;
+  std::map<uint32_t, TORQBlobCacheEntry> cache_;
+  uint32_t nextHandle_ = 1;
 };
 
 }  // namespace duz

@@ -214,5 +214,32 @@ TEST(SortedPageList, OrderAndErrors) {
   EXPECT_GE(list.Capacity(), 1000u);
 }
 
+// Least recently stamped first, skipping pages the caller refuses; touched,
+// replaced and deleted pages move or leave the order.
+TEST(SortedPageList, OldestWhereFollowsStamps) {
+  TORQSortedPageList list;
+  auto add = [&](int32_t k) {
+    auto p = std::make_unique<TORQPage>(nullptr, 64, 40);
+    p->PageNo = k;
+    return list.Insert(std::move(p));
+  };
+  for (int32_t k : {5, 1, 3}) add(k);
+  auto oldest = [&](int32_t skip) {
+    TORQPage* p = list.OldestWhere([&](const TORQPage& q) { return q.PageNo != skip; });
+    return p ? p->PageNo : -1;
+  };
+  EXPECT_EQ(oldest(-1), 5);
+  EXPECT_EQ(oldest(5), 1);
+  list.Touch(5);
+  EXPECT_EQ(oldest(-1), 1);
+  add(1);  // a fresh image of page 1 is the newest
+  EXPECT_EQ(oldest(-1), 3);
+  list.Delete(3);
+  EXPECT_EQ(oldest(-1), 5);
+  EXPECT_EQ(list.OldestWhere([](const TORQPage&) { return false; }), nullptr);
+  list.TakeAll();
+  EXPECT_EQ(oldest(-1), -1);
+}
+
 }  // namespace
 }  // namespace duz
