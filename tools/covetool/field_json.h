@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "tools/common/json.h"
 
 namespace duz::covetool {
+
+using tools::Json;
+using tools::JsonError;
 
 std::string Base64Encode(const std::vector<uint8_t>& data);
 bool Base64Decode(const std::string& text, std::vector<uint8_t>& out);

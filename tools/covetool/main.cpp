@@ -17,13 +17,14 @@
 #include "configstore/store_writer.h"
 #include "dataset/db_error.h"
 #include "field_json.h"
-#include "json.h"
+#include "tools/common/json.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 using namespace duz;
 using namespace duz::cove;
 using namespace duz::covetool;
+using namespace duz::tools;
 
 namespace {
 

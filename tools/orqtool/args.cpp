@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "orq_command.h"
+#include "tools/common/json.h"
 #include "platform/text.h"
 
 namespace duz::orqtool {
@@ -51,27 +52,6 @@ TORQPassword Args::Password() const {
   return p;
 }
 
-std::string JsonText(const std::string& cp1252) {
-  const std::string utf8 = Cp1252ToUtf8(cp1252);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string JsonText(const std::string& cp1252) { return tools::JsonString(Cp1252ToUtf8(cp1252)); }
 
 }  // namespace duz::orqtool

@@ -12,7 +12,7 @@
 
 namespace duz::orqtool {
 
-using covetool::Json;
+using tools::Json;
 
 namespace {
 
@@ -95,7 +95,7 @@ int RunDump(const Args& args) {
   }
   Json out = Json::MakeObject();
   out.Add("tables", std::move(tables));
-  std::cout << covetool::WriteJson(out) << "\n";
+  std::cout << tools::WriteJson(out) << "\n";
   db.DisconnectSession(session);
   db.CloseDatabase();
   return kExitOk;

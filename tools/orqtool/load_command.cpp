@@ -13,8 +13,8 @@
 
 namespace duz::orqtool {
 
-using covetool::Json;
-using covetool::JsonError;
+using tools::Json;
+using tools::JsonError;
 
 namespace {
 
@@ -57,7 +57,7 @@ int RunLoad(const Args& args) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  const Json spec = covetool::ParseJson(text.str());
+  const Json spec = tools::ParseJson(text.str());
   TORQDiskDatabaseData db;
   db.OpenDatabase(args.File(), args.Password(), false, false, false);
   const int32_t session = db.ConnectSession(false);

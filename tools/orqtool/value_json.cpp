@@ -8,8 +8,8 @@
 
 namespace duz::orqtool {
 
-using covetool::Json;
-using covetool::JsonError;
+using tools::Json;
+using tools::JsonError;
 
 namespace {
 

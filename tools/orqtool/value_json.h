@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "json.h"
+#include "tools/common/json.h"
 #include "sqlengine/sql/value/orq_variant.h"
 
 namespace duz::orqtool {
 
-covetool::Json VariantToJson(const TORQVariant& value);
-// A value of the base type; covetool::JsonError when the JSON cannot be one.
-TORQVariant JsonToVariant(const covetool::Json& json, uint8_t baseType);
+tools::Json VariantToJson(const TORQVariant& value);
+// A value of the base type; tools::JsonError when the JSON cannot be one.
+TORQVariant JsonToVariant(const tools::Json& json, uint8_t baseType);
 
 }  // namespace duz::orqtool

@@ -1,5 +1,5 @@
-// A small JSON value with a reader and a writer: enough for the tool's
-// dump output and create specs (no library in the dependency list has one).
+// A small JSON value with a reader and a writer: enough for the tools'
+// dump output and load/create specs (no library in the dependency list has one).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace duz::covetool {
+namespace duz::tools {
 
 class JsonError : public std::runtime_error {
  public:
@@ -41,5 +41,7 @@ struct Json {
 // Throws JsonError with the offset of the fault.
 Json ParseJson(const std::string& text);
 std::string WriteJson(const Json& value, int indent = 2);
+// A JSON string literal (quotes included) of UTF-8 text.
+std::string JsonString(const std::string& utf8);
 
-}  // namespace duz::covetool
+}  // namespace duz::tools

@@ -1,9 +1,9 @@
-#include "json.h"
+#include "tools/common/json.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace duz::covetool {
+namespace duz::tools {
 
 Json Json::MakeString(std::string s) {
   Json j;
@@ -292,4 +292,10 @@ std::string WriteJson(const Json& value, int indent) {
   return out;
 }
 
-}  // namespace duz::covetool
+std::string JsonString(const std::string& utf8) {
+  std::string out;
+  Quote(out, utf8);
+  return out;
+}
+
+}  // namespace duz::tools
