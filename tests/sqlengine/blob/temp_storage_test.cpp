@@ -9,6 +9,7 @@
 #include "../storage/storage_fixture.h"
 #include "sqlengine/storage/temp/memory_page_manager.h"
 #include "sqlengine/storage/temp/temporary_page_manager.h"
+#include "sqlengine/storage/temp/temporary_record_manager.h"
 
 namespace duz {
 namespace {
@@ -128,6 +129,41 @@ TEST(TemporaryPageManager, MemoryOnlyNeverCreatesAFile) {
   spill.ReleasePage(p);
   spill.RollbackSession(0);
   EXPECT_FALSE(spill.IsPageUsed(2));
+}
+
+TEST(TemporaryRecordManager, SpillsRecordsBeyondTheBudgetAndRemovesItsFile) {
+  EXPECT_EQ(NativeErrorOf([] { TORQTemporaryRecordManager(0, 10); }), 10124);
+  std::string fileName;
+  {
+    TORQTemporaryRecordManager records(12, 2, 5);
+    auto rec = [](int i) {
+      std::string s = "record-" + std::to_string(10000 + i);
+      s.resize(12);
+      return s;
+    };
+    for (int i = 1; i <= 20; ++i)
+      EXPECT_EQ(records.AppendRecord(reinterpret_cast<const uint8_t*>(rec(i).data())), i);
+    fileName = records.TempFileName();
+    ASSERT_FALSE(fileName.empty());
+    EXPECT_TRUE(std::filesystem::exists(fileName));
+    // One record in memory, one in the file, rewritten in place.
+    for (int i : {3, 17}) records.WriteRecord(i, reinterpret_cast<const uint8_t*>(rec(100 + i).data()));
+    std::string buf(12, '\0');
+    for (int i = 1; i <= 20; ++i) {
+      records.ReadRecord(i, reinterpret_cast<uint8_t*>(buf.data()));
+      EXPECT_EQ(buf, rec(i == 3 || i == 17 ? 100 + i : i)) << i;
+    }
+    EXPECT_EQ(NativeErrorOf([&] { records.ReadRecord(21, reinterpret_cast<uint8_t*>(buf.data())); }), 10127);
+    EXPECT_EQ(NativeErrorOf([&] { records.ReadRecord(0, reinterpret_cast<uint8_t*>(buf.data())); }), 10127);
+    EXPECT_EQ(NativeErrorOf([&] { records.WriteRecord(21, reinterpret_cast<const uint8_t*>(buf.data())); }), 10126);
+    records.Truncate(4);
+    EXPECT_EQ(records.RecordCount(), 4);
+    EXPECT_EQ(NativeErrorOf([&] { records.ReadRecord(5, reinterpret_cast<uint8_t*>(buf.data())); }), 10127);
+    EXPECT_EQ(records.AppendRecord(reinterpret_cast<const uint8_t*>(rec(55).data())), 5);
+    records.ReadRecord(5, reinterpret_cast<uint8_t*>(buf.data()));
+    EXPECT_EQ(buf, rec(55));
+  }
+  EXPECT_FALSE(std::filesystem::exists(fileName));
 }
 
 }  // namespace
