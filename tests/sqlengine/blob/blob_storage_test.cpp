@@ -265,6 +265,29 @@ TEST(BlobStorage, RollbackKeepsTheFilesPageIndexInStep) {
   EXPECT_EQ(db.IndexedPages(), (std::map<int32_t, uint16_t>{{a.PageNo, static_cast<uint16_t>(used + 322)}}));
 }
 
+TEST(BlobStorage, Slot255FallsBackToTheSmallReadingWhenTheLargeOneFails) {
+  BlobDatabase db({}, 16224);
+  // The first two headers make the shared page look like a large BLOB's
+  // first page: stored size 4096 and a page list of 2 read from them.
+  TORQBlobValue first;
+  first.UncompressedSize = 1;
+  first.BlockCount = 0x10000000;
+  TORQBlobValue second;
+  second.UncompressedSize = 1;
+  second.BlockCount = 0x20000;
+  std::vector<TORQBlobReference> refs{db.blobs().Write(0, first), db.blobs().Write(0, second)};
+  for (int i = 2; i <= 256; ++i) refs.push_back(db.blobs().Write(0, Plain(std::string(1, static_cast<char>(i)))));
+  db.Commit();
+  ASSERT_EQ(refs[255].Slot, 255);
+  EXPECT_TRUE(TORQLargeBlob(db.pm(), 0).LooksLikeFirstPage(refs[255].PageNo));
+  EXPECT_EQ(db.blobs().Read(0, refs[255]).Stored, std::string(1, static_cast<char>(255)));
+  db.blobs().Delete(0, refs[255]);
+  db.Commit();
+  // Neither reading works now: the error of the second one is reported.
+  EXPECT_EQ(NativeErrorOf([&] { db.blobs().Read(0, refs[255]); }), 20171);
+  EXPECT_EQ(db.blobs().Read(0, refs[256]).Stored, std::string(1, static_cast<char>(256 & 0xFF)));
+}
+
 TEST(BlobStorage, DamagedLargeBlobIsReportedNotRead) {
   BlobDatabase db;
   TORQBlobReference ref = db.blobs().Write(0, Plain(Pattern(10000, 1)));
