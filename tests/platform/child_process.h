@@ -7,29 +7,18 @@
 // for sharing) or "error ...". End of input ends the child.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "support/command_child.h"
 
 namespace duz::test {
 
-class ChildProcess {
+class ChildProcess : public CommandChild {
  public:
-  // Starts the child; argv0 is what it reports as its argv[0].
-  explicit ChildProcess(const std::string& argv0 = "/proc/self/exe");
-  ~ChildProcess();  // closes its input and waits for it (killed after a timeout)
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  // Sends one command and returns the answer line ("timeout" after 10 s).
-  std::string Call(const std::string& command);
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;   // child's stdin
-  int out_ = -1;  // child's stdout
-  std::string buffered_;
+  // Starts the child; argv0 is what it reports as its argv[0]. Answers wait
+  // at most 10 s.
+  explicit ChildProcess(const std::string& argv0 = "/proc/self/exe")
+      : CommandChild("DUZ_PLATFORM_CHILD", argv0, 10000) {}
 };
 
 }  // namespace duz::test

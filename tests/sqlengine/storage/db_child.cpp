@@ -1,10 +1,5 @@
 #include "db_child.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,14 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/system.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/page_types.h"
-
-extern char** environ;
 
 namespace duz::test {
 namespace {
@@ -141,83 +133,5 @@ const int kChildMode = [] {
 }();
 
 }  // namespace
-
-DbChild::DbChild() {
-  int toChild[2], fromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  std::string self = "/proc/self/exe";
-  char* argv[] = {self.data(), nullptr};
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  std::string flag = "DUZ_STORAGE_CHILD=1";
-  env.push_back(flag.data());
-  env.push_back(nullptr);
-  int rc = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  in_ = toChild[1];
-  out_ = fromChild[0];
-  if (rc != 0) {
-    pid_ = -1;
-    throw std::runtime_error("posix_spawn failed");
-  }
-}
-
-int DbChild::Wait() {
-  if (in_ >= 0) ::close(in_);
-  in_ = -1;
-  int result = -1;
-  if (pid_ > 0) {
-    int status = 0;
-    for (int i = 0; i < 2000 && pid_ > 0; ++i) {  // up to 20 s
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      } else {
-        duz::os::Sleep(10);
-      }
-    }
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-  }
-  return result;
-}
-
-DbChild::~DbChild() {
-  Wait();
-  if (out_ >= 0) ::close(out_);
-}
-
-std::string DbChild::Call(const std::string& command) {
-  std::string line = command + "\n";
-  if (in_ < 0 || ::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "eof";
-  const uint64_t deadline = duz::os::TickCount() + 20000;
-  for (;;) {
-    size_t nl = buffered_.find('\n');
-    if (nl != std::string::npos) {
-      std::string answer = buffered_.substr(0, nl);
-      buffered_.erase(0, nl + 1);
-      return answer;
-    }
-    uint64_t now = duz::os::TickCount();
-    if (now >= deadline) return "timeout";
-    pollfd p{out_, POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(deadline - now));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return "timeout";
-    char buf[256];
-    ssize_t n = ::read(out_, buf, sizeof buf);
-    if (n <= 0) return "eof";
-    buffered_.append(buf, static_cast<size_t>(n));
-  }
-}
 
 }  // namespace duz::test

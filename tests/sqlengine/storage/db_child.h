@@ -16,30 +16,14 @@
 // Engine errors answer "error NATIVE". End of input ends the child.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
+#include "support/command_child.h"
 
 namespace duz::test {
 
-class DbChild {
+// Answers wait at most 20 s (the tables lock retries take several seconds).
+class DbChild : public CommandChild {
  public:
-  DbChild();
-  ~DbChild();  // closes its input and waits for it (killed after a timeout)
-  DbChild(const DbChild&) = delete;
-  DbChild& operator=(const DbChild&) = delete;
-
-  // Sends one command and returns the answer ("timeout" after 20 s, "eof"
-  // when the child has gone).
-  std::string Call(const std::string& command);
-  // Waits for the child to end; its exit status, or -1.
-  int Wait();
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffered_;
+  DbChild() : CommandChild("DUZ_STORAGE_CHILD", "/proc/self/exe", 20000) {}
 };
 
 }  // namespace duz::test

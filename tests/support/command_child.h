@@ -1,0 +1,37 @@
+// A second process for multi-process tests: the test binary itself, run again
+// with an environment flag that makes it serve one-line commands on stdin
+// (each answered by one line on stdout) instead of running the tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace duz::test {
+
+class CommandChild {
+ public:
+  // Starts /proc/self/exe with FLAG=1 in its environment; argv0 is what the
+  // child reports as its argv[0]. Answers wait at most timeoutMs.
+  CommandChild(const std::string& flag, const std::string& argv0, int timeoutMs);
+  ~CommandChild();  // closes its input and waits for it (killed after the timeout)
+  CommandChild(const CommandChild&) = delete;
+  CommandChild& operator=(const CommandChild&) = delete;
+
+  // Sends one command and returns the answer line; "timeout" when none came
+  // in time, "eof" when the child has gone.
+  std::string Call(const std::string& command);
+  // Closes the child's input and waits for it to end: its exit status, or -1
+  // (killed after the timeout, or ended by a signal).
+  int Wait();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;   // child's stdin
+  int out_ = -1;  // child's stdout
+  int timeoutMs_;
+  std::string buffered_;
+};
+
+}  // namespace duz::test
