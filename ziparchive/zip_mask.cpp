@@ -20,7 +20,7 @@ bool ZKMatchesMask(std::string_view entryName, std::string_view rawMask) {
   std::string mask(rawMask);
   if (mask == "*.*") return true;
   const bool noExtension = !mask.empty() && mask.back() == '.';
-  if (auto pos = mask.find("*.*"); pos != std::string::npos) mask.replace(pos, 3, "*");
+  if (auto pos = mask.find("*.*"); pos != std::string::npos) mask.erase(pos + 1, 2);  // "*.*" -> "*"
   if (!mask.empty() && mask.back() == '.') mask.pop_back();
 
   std::string name(entryName);
