@@ -366,9 +366,10 @@ void TORQBTree::SplitUp(int32_t session, TORQKeyPath& path, size_t level, std::v
   InsertIntoLevel(session, path, level - 1, parentAt, separator.data(), nodeValue.data());
 }
 
-void TORQBTree::Remove(int32_t session, const uint8_t* key, const uint8_t* value) {
+void TORQBTree::Remove(int32_t session, const uint8_t* key, const uint8_t* value, int notFoundError) {
   TORQKeyPath path;
-  if (!FindExact(session, key, value, path)) RaiseORQ(20027, "Index error: cannot delete entry. Entry not found");
+  if (!FindExact(session, key, value, path))
+    RaiseORQ(notFoundError, "Index error: cannot delete entry. Entry not found");
   {
     PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
     leaf->RemoveAt(static_cast<size_t>(path.Leaf().Index));

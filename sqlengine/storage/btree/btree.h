@@ -39,7 +39,8 @@ class TORQBTree {
   // Removes the entry with this exact key and value and merges pages that
   // became less than half full into a sibling under the same parent.
   // "Index error: cannot delete entry. Entry not found" when there is none.
-  void Remove(int32_t session, const uint8_t* key, const uint8_t* value);
+  // notFoundError: the native number of the raising caller.
+  void Remove(int32_t session, const uint8_t* key, const uint8_t* value, int notFoundError = 20027);
 
   // Positions on the first entry whose key is >= key (false: none).
   bool FindFirst(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path);

@@ -31,10 +31,7 @@ void TORQBTreeRecordIndex::DeleteKey(int32_t session, const std::vector<TORQVari
   const std::vector<uint8_t> key = keys_.MakeKey(values);
   uint8_t value[kRecordIdSize];
   PutRecordId(value, rid);
-  TORQKeyPath path;
-  if (!Tree().FindExact(session, key.data(), value, path))
-    RaiseORQ(20250, "Index error: cannot delete entry. Entry not found");
-  Tree().Remove(session, key.data(), value);
+  Tree().Remove(session, key.data(), value, 20250);
 }
 
 bool TORQBTreeRecordIndex::Find(int32_t session, const std::vector<TORQVariant>& values, bool partial,

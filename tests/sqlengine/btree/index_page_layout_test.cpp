@@ -22,7 +22,13 @@ TEST(RecordKeyRef, KeySizeIsTheSumOfMarkedParts) {
   dbl.Name = "D";
   dbl.BaseType = bftDouble;
   dbl.Size = 8;
+  TORQIndexField wide = StrField(10);
+  wide.BaseType = bftWideVarchar;
+  TORQIndexField widePrefix = StrField(30, false, 10);
+  widePrefix.BaseType = bftWideVarchar;
   const KeySizeCase cases[] = {
+      {"wide varchar(10): 2 x 11 + 1", {wide}, 23, {23}},
+      {"wide varchar(30) indexed by 10: 2 x 10 + 2 + 1", {widePrefix}, 23, {23}},
       {"int32", {IntField()}, 5, {5}},
       {"varchar(20) whole", {StrField(20)}, 22, {22}},
       {"varchar(20) indexed by 20 is whole", {StrField(20, false, 20)}, 22, {22}},

@@ -148,6 +148,29 @@ TEST_F(RecordIndex, CaseInsensitiveColumnsTreatAbcAndABCAsEqualKeys) {
   EXPECT_EQ(cs->RecordId(kSession, path), Rid(2));
 }
 
+TEST_F(RecordIndex, WideStringKeysUseTheSameCaseRules) {
+  TORQIndexField f = StrField(10, true);
+  f.BaseType = bftWideVarchar;
+  auto index = NewIndex({f}, true);
+  auto wide = [](const std::u16string& s) {
+    TORQVariant v(bftWideVarchar);
+    v.SetAsWideString(s);
+    return v;
+  };
+  index->InsertKey(kSession, {wide(u"b\u00e9")}, Rid(0));
+  index->InsertKey(kSession, {wide(u"ABC")}, Rid(2));
+  index->InsertKey(kSession, {wide(u"abc")}, Rid(1));
+  index->InsertKey(kSession, {wide(u"abd")}, Rid(3));
+  EXPECT_EQ(Rids(*index), (std::vector<TORQRecordId>{Rid(1), Rid(2), Rid(3), Rid(0)}));
+  EXPECT_FALSE(index->KeyMayBeInserted(kSession, {wide(u"aBc")}));
+  EXPECT_FALSE(index->KeyMayBeInserted(kSession, {wide(u"B\u00c9")}));
+  EXPECT_EQ(index->KeyValues(kSession, [&] {
+    TORQKeyPath p;
+    index->Last(kSession, p);
+    return p;
+  }())[0].AsWideString(), u"b\u00e9");
+}
+
 TEST_F(RecordIndex, DeletingEveryKeyMergesPagesBack) {
   auto index = NewIndex({IntField(), StrField(120)});
   const int n = 6000;
