@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"
@@ -197,6 +198,20 @@ TEST(BTreeRecordPageIndex, EmptiedPageLeavesTheIndexAndDropFreesTheTree) {
   TORQDiskTable::Drop(db.data, "T");
   EXPECT_FALSE(db.data.Pages().FreeSpace().IsPageUsed(root));
   EXPECT_FALSE(db.data.Pages().FreeSpace().IsPageUsed(second));
+}
+
+int UsedPages(Db& db) {
+  int n = 0;
+  for (int32_t p = 1; p < db.data.Pages().GetTotalPageCount(); ++p) n += db.data.Pages().FreeSpace().IsPageUsed(p);
+  return n;
+}
+
+TEST(BTreeRecordPageIndex, FailedCreateLeavesNoIndexPage) {
+  Db db;
+  CreateTable(db);
+  const int used = UsedPages(db);
+  EXPECT_THROW(CreateTable(db), EORQException) << "the name is taken";
+  EXPECT_EQ(UsedPages(db), used);
 }
 
 TEST(BTreeRecordPageIndex, TableStoredWithoutIndexStillOpensByScan) {
