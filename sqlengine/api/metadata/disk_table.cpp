@@ -1,5 +1,6 @@
 #include "sqlengine/api/metadata/disk_table.h"
 
+#include "sqlengine/api/metadata/btree_record_page_index_adapter.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/file_header.h"
@@ -10,12 +11,19 @@
 namespace duz {
 
 TORQRecordPageIndexFactory& RecordPageIndexFactory() {
+  // New tables get a page-index B-tree; tables whose stored root is -1 keep
+  // an index in memory, filled from their pages when opened.
   static TORQRecordPageIndexFactory factory{
-      [](TORQPageManager&, int32_t) { return -1; },
-      [](TORQPageManager&, int32_t) -> std::unique_ptr<TORQRecordPageIndex> {
-        return std::make_unique<TORQMemoryRecordPageIndex>();
+      [](TORQPageManager& pages, int32_t sessionId) {
+        return TORQBTreeRecordPageIndexAdapter::Create(pages, sessionId);
       },
-      [](TORQPageManager&, int32_t, int32_t) {},
+      [](TORQPageManager& pages, int32_t root) -> std::unique_ptr<TORQRecordPageIndex> {
+        if (root < 0) return std::make_unique<TORQMemoryRecordPageIndex>();
+        return std::make_unique<TORQBTreeRecordPageIndexAdapter>(pages, root);
+      },
+      [](TORQPageManager& pages, int32_t sessionId, int32_t root) {
+        if (root >= 0) TORQBTreeRecordPageIndexAdapter::Drop(pages, sessionId, root);
+      },
   };
   return factory;
 }

@@ -21,9 +21,9 @@ namespace duz {
 class TORQDiskDatabaseData;
 class TORQPageManager;
 
-// Makes the record-page index of a table. The default keeps the index in
-// memory, rebuilt from the table's pages on open (root -1); a persistent
-// page-index B-tree replaces it by setting these.
+// Makes the record-page index of a table. The default gives new tables a
+// page-index B-tree and keeps the index of a table whose root is -1 in
+// memory, rebuilt from the table's pages on open; tests may replace these.
 struct TORQRecordPageIndexFactory {
   // Allocates the structure for a new table inside the session; its root.
   std::function<int32_t(TORQPageManager& pages, int32_t sessionId)> Create;
