@@ -10,52 +10,52 @@ std::optional<uint64_t> FindEndRecord(const uint8_t* tail, size_t tailSize, uint
   if (tailSize < 4) return std::nullopt;
   const uint64_t tailStart = fileSize - tailSize;
   for (size_t i = tailSize - 4 + 1; i-- > 0;) {
-    if (Get32(tail + i) != kEndRecordSig) continue;
+    if (le::GetU32(tail + i) != kEndRecordSig) continue;
     const uint64_t pos = tailStart + i;
     if (fileSize - pos < kEndRecordSize) continue;
     // The comment must end exactly at the end of the file: a signature met
     // inside a comment is rejected by its own length field.
-    if (Get16(tail + i + 20) == fileSize - pos - kEndRecordSize) return pos;
+    if (le::GetU16(tail + i + 20) == fileSize - pos - kEndRecordSize) return pos;
   }
   return std::nullopt;
 }
 
 EndRecord ParseEndRecord(const uint8_t* p) {
   EndRecord r;
-  r.DiskNumber = Get16(p + 4);
-  r.DirectoryDisk = Get16(p + 6);
-  r.EntriesOnDisk = Get16(p + 8);
-  r.TotalEntries = Get16(p + 10);
-  r.DirectorySize = Get32(p + 12);
-  r.DirectoryOffset = Get32(p + 16);
-  r.CommentLength = Get16(p + 20);
+  r.DiskNumber = le::GetU16(p + 4);
+  r.DirectoryDisk = le::GetU16(p + 6);
+  r.EntriesOnDisk = le::GetU16(p + 8);
+  r.TotalEntries = le::GetU16(p + 10);
+  r.DirectorySize = le::GetU32(p + 12);
+  r.DirectoryOffset = le::GetU32(p + 16);
+  r.CommentLength = le::GetU16(p + 20);
   return r;
 }
 
 Zip64EndRecord ParseZip64EndRecord(const uint8_t* p) {
   Zip64EndRecord r;
-  r.DiskNumber = Get32(p + 16);
-  r.DirectoryDisk = Get32(p + 20);
-  r.EntriesOnDisk = Get64(p + 24);
-  r.TotalEntries = Get64(p + 32);
-  r.DirectorySize = Get64(p + 40);
-  r.DirectoryOffset = Get64(p + 48);
+  r.DiskNumber = le::GetU32(p + 16);
+  r.DirectoryDisk = le::GetU32(p + 20);
+  r.EntriesOnDisk = le::GetU64(p + 24);
+  r.TotalEntries = le::GetU64(p + 32);
+  r.DirectorySize = le::GetU64(p + 40);
+  r.DirectoryOffset = le::GetU64(p + 48);
   return r;
 }
 
 LocalHeader ParseLocalHeader(const uint8_t* p) {
   LocalHeader h;
-  h.Signature = Get32(p);
-  h.VersionNeeded = Get16(p + 4);
-  h.Flags = Get16(p + 6);
-  h.Method = Get16(p + 8);
-  h.ModTime = Get16(p + 10);
-  h.ModDate = Get16(p + 12);
-  h.Crc32 = Get32(p + 14);
-  h.CompressedSize = Get32(p + 18);
-  h.UncompressedSize = Get32(p + 22);
-  h.NameLength = Get16(p + 26);
-  h.ExtraLength = Get16(p + 28);
+  h.Signature = le::GetU32(p);
+  h.VersionNeeded = le::GetU16(p + 4);
+  h.Flags = le::GetU16(p + 6);
+  h.Method = le::GetU16(p + 8);
+  h.ModTime = le::GetU16(p + 10);
+  h.ModDate = le::GetU16(p + 12);
+  h.Crc32 = le::GetU32(p + 14);
+  h.CompressedSize = le::GetU32(p + 18);
+  h.UncompressedSize = le::GetU32(p + 22);
+  h.NameLength = le::GetU16(p + 26);
+  h.ExtraLength = le::GetU16(p + 28);
   return h;
 }
 
@@ -74,25 +74,25 @@ std::string ConvertEntryName(std::string raw, uint16_t flags, bool oemNames, siz
 }
 
 size_t ParseCentralEntry(const uint8_t* p, size_t avail, bool oemNames, TZKDirItem& item) {
-  if (avail < kCentralHeaderSize || Get32(p) != kCentralHeaderSig) return 0;
+  if (avail < kCentralHeaderSize || le::GetU32(p) != kCentralHeaderSig) return 0;
   item = TZKDirItem{};
-  item.Signature = Get32(p);
-  item.VersionMadeBy = Get16(p + 4);
-  item.VersionNeeded = Get16(p + 6);
-  item.Flags = Get16(p + 8);
-  item.Method = Get16(p + 10);
-  item.ModTime = Get16(p + 12);
-  item.ModDate = Get16(p + 14);
-  item.Crc32 = Get32(p + 16);
-  item.CompressedSize = Get32(p + 20);
-  item.UncompressedSize = Get32(p + 24);
-  item.NameLength = Get16(p + 28);
-  item.ExtraLength = Get16(p + 30);
-  item.CommentLength = Get16(p + 32);
-  item.DiskStart = Get16(p + 34);
-  item.InternalAttr = Get16(p + 36);
-  item.ExternalAttr = Get32(p + 38);
-  item.LocalHeaderOffset = Get32(p + 42);
+  item.Signature = le::GetU32(p);
+  item.VersionMadeBy = le::GetU16(p + 4);
+  item.VersionNeeded = le::GetU16(p + 6);
+  item.Flags = le::GetU16(p + 8);
+  item.Method = le::GetU16(p + 10);
+  item.ModTime = le::GetU16(p + 12);
+  item.ModDate = le::GetU16(p + 14);
+  item.Crc32 = le::GetU32(p + 16);
+  item.CompressedSize = le::GetU32(p + 20);
+  item.UncompressedSize = le::GetU32(p + 24);
+  item.NameLength = le::GetU16(p + 28);
+  item.ExtraLength = le::GetU16(p + 30);
+  item.CommentLength = le::GetU16(p + 32);
+  item.DiskStart = le::GetU16(p + 34);
+  item.InternalAttr = le::GetU16(p + 36);
+  item.ExternalAttr = le::GetU32(p + 38);
+  item.LocalHeaderOffset = le::GetU32(p + 42);
   const size_t total = kCentralHeaderSize + item.NameLength + item.ExtraLength + item.CommentLength;
   if (avail < total) return 0;
   const char* name = reinterpret_cast<const char*>(p + kCentralHeaderSize);
@@ -118,8 +118,8 @@ void ApplyZip64Block(TZKDirItem& item) {
   size_t pos = 0;
   const size_t size = item.Extra.size();
   while (size - pos >= 4) {
-    const uint16_t id = Get16(extra + pos);
-    size_t blockSize = Get16(extra + pos + 2);
+    const uint16_t id = le::GetU16(extra + pos);
+    size_t blockSize = le::GetU16(extra + pos + 2);
     const size_t dataPos = pos + 4;
     if (blockSize > size - dataPos) blockSize = size - dataPos;  // cut to what remains
     if (id == 1) {
@@ -127,14 +127,14 @@ void ApplyZip64Block(TZKDirItem& item) {
       size_t left = blockSize;
       auto take64 = [&](uint64_t& field) {
         if (left < 8) return;
-        field = Get64(d);
+        field = le::GetU64(d);
         d += 8;
         left -= 8;
       };
       if (item.UncompressedSize == 0xFFFFFFFFu) take64(item.UncompressedSize64);
       if (item.CompressedSize == 0xFFFFFFFFu) take64(item.CompressedSize64);
       if (item.LocalHeaderOffset == 0xFFFFFFFFu) take64(item.LocalHeaderOffset64);
-      if (item.DiskStart == 0xFFFF && left >= 2) item.DiskStart64 = Get16(d);  // low 16 bits of the 4-byte field
+      if (item.DiskStart == 0xFFFF && left >= 2) item.DiskStart64 = le::GetU16(d);  // low 16 bits of the 4-byte field
       item.HasZip64 = true;
     }
     pos = dataPos + blockSize;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/byte_order.h"
 #include "ziparchive/zk_types.h"
 
 namespace duz::zipfmt {
@@ -27,13 +28,6 @@ constexpr size_t kEncryptionHeaderSize = 12;
 // A maximal comment (65,535 bytes) plus the end record and some slack.
 constexpr uint64_t kEndSearchWindow = 65600;
 constexpr size_t kMaxNameLength = 1000;
-
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 struct EndRecord {
   uint16_t DiskNumber = 0;

@@ -41,7 +41,7 @@ void ScanForSignature(const os::File& file, uint64_t from, uint64_t to, uint32_t
     const size_t got = file.ReadAt(pos, buffer.data(), want);
     if (got < 4) return;
     for (size_t i = 0; i + 4 <= got; ++i) {
-      if (buffer[i] == 'P' && Get32(buffer.data() + i) == signature) {
+      if (buffer[i] == 'P' && le::GetU32(buffer.data() + i) == signature) {
         if (!found(pos + i)) return;
       }
     }
@@ -82,7 +82,7 @@ void TZipKiln::LoadDirectory() {
     return;
   }
   const uint8_t* end = tail.data() + (*endPos - (fileSize_ - tailSize));
-  comment_.assign(reinterpret_cast<const char*>(end + kEndRecordSize), Get16(end + 20));
+  comment_.assign(reinterpret_cast<const char*>(end + kEndRecordSize), le::GetU16(end + 20));
   LoadCentralDirectory(*endPos, end);
 }
 
@@ -95,13 +95,13 @@ void TZipKiln::LoadCentralDirectory(uint64_t endPos, const uint8_t* endRecord) {
   if (endPos > kZip64LocatorSize) {
     uint8_t locator[kZip64LocatorSize];
     file_.ReadExactAt(endPos - kZip64LocatorSize, locator, sizeof locator);
-    if (Get32(locator) == kZip64LocatorSig) {
+    if (le::GetU32(locator) == kZip64LocatorSig) {
       uint8_t z64[kZip64EndSize];
       auto readZip64At = [&](uint64_t pos) {
         return pos + kZip64EndSize <= fileSize_ && file_.ReadAt(pos, z64, sizeof z64) == sizeof z64 &&
-               Get32(z64) == kZip64EndSig;
+               le::GetU32(z64) == kZip64EndSig;
       };
-      uint64_t z64Pos = Get64(locator + 8);
+      uint64_t z64Pos = le::GetU64(locator + 8);
       // With data in front of the archive the locator's offset is off by
       // its length; the record normally sits right before the locator.
       if (!readZip64At(z64Pos)) {
@@ -213,10 +213,10 @@ void TZipKiln::Recover() {
       ScanForSignature(file_, dataPos, fileSize_, kDescriptorSig, [&](uint64_t desc) {
         uint8_t d[16];
         if (file_.ReadAt(desc, d, sizeof d) != sizeof d) return false;
-        if (Get32(d + 8) != desc - dataPos) return true;
-        item.Crc32 = Get32(d + 4);
-        item.CompressedSize = Get32(d + 8);
-        item.UncompressedSize = Get32(d + 12);
+        if (le::GetU32(d + 8) != desc - dataPos) return true;
+        item.Crc32 = le::GetU32(d + 4);
+        item.CompressedSize = le::GetU32(d + 8);
+        item.UncompressedSize = le::GetU32(d + 12);
         item.CompressedSize64 = item.CompressedSize;
         item.UncompressedSize64 = item.UncompressedSize;
         return false;

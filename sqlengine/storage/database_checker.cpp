@@ -7,7 +7,7 @@
 
 #include "platform/error.h"
 #include "sqlengine/storage/buffer_compression.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/page_header.h"
 #include "sqlengine/storage/page_types.h"

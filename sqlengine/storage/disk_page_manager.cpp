@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/system.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 

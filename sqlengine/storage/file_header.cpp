@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace duz {
 

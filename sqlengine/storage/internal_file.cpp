@@ -5,7 +5,7 @@
 #include <set>
 
 #include "sqlengine/storage/buffer_compression.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/disk_page_manager.h"
 #include "sqlengine/storage/orq_raise.h"
 #include "sqlengine/storage/page_manager.h"

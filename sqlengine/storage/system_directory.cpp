@@ -1,6 +1,6 @@
 #include "sqlengine/storage/system_directory.h"
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/system.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 #include "sqlengine/storage/table_pages_cache_manager.h"

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "orq_command.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/page_cipher.h"
 

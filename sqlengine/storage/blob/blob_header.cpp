@@ -1,19 +1,8 @@
 #include "sqlengine/storage/blob/blob_header.h"
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace duz {
-
-namespace le {
-int64_t GetI64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-  return static_cast<int64_t>(v);
-}
-void PutI64(uint8_t* p, int64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
-}
-}  // namespace le
 
 TORQBlobReference TORQBlobReference::Load(const uint8_t* p) {
   return {le::GetI32(p), static_cast<int16_t>(le::GetU16(p + 4))};

@@ -51,9 +51,4 @@ struct TORQBlobLocator {
   void Store(uint8_t* p) const;
 };
 
-namespace le {
-int64_t GetI64(const uint8_t* p);
-void PutI64(uint8_t* p, int64_t v);
-}  // namespace le
-
 }  // namespace duz

@@ -1,7 +1,7 @@
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 
 #include "sqlengine/sql/value/base_types.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace duz {
 

@@ -7,7 +7,7 @@
 #include "platform/error.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/buffer_compression.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {

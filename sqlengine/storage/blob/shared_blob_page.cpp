@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {

@@ -1,6 +1,6 @@
 #include "sqlengine/storage/btree/btree_page_index.h"
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {

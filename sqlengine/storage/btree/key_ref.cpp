@@ -1,6 +1,6 @@
 #include "sqlengine/storage/btree/key_ref.h"
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace duz {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {

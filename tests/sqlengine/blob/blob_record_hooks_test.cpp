@@ -4,7 +4,7 @@
 
 #include "blob_fixture.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace duz {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "btree_fixture.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz::test {

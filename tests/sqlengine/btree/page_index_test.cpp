@@ -6,7 +6,7 @@
 
 #include "btree_fixture.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz::test {

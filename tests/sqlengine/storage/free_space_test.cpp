@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "sqlengine/storage/byte_order.h"
+#include "platform/byte_order.h"
 #include "sqlengine/storage/free_space_manager.h"
 #include "sqlengine/storage/page_header.h"
 #include "sqlengine/storage/page_types.h"
