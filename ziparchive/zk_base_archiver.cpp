@@ -46,19 +46,6 @@ void TZKBaseArchiver::RaiseError(int code, const std::string& arg) const { throw
 void TZKBaseArchiver::Open() {
   if (os::ExtractFileName(FileName).empty()) RaiseError(zk::kBlankFileName);
   const bool exists = os::FileExists(FileName);
-  // Read-write denying writes when the file allows it, else read-only with
-  // full sharing (read-only file or medium, file in use).
-  os::FileAccess access = os::FileAccess::Read;
-  os::FileShare share = os::FileShare::DenyNone;
-  if (exists) {
-    try {
-      os::File probe = os::File::Open(FileName, os::FileAccess::ReadWrite, os::FileShare::DenyWrite,
-                                      os::FileCreate::OpenExisting);
-      access = os::FileAccess::ReadWrite;
-      share = os::FileShare::DenyWrite;
-    } catch (const EOSError&) {
-    }
-  }
   Close();
   SpanningMode = TZKSpanningMode::smNone;
   if (!exists) {
@@ -67,7 +54,15 @@ void TZKBaseArchiver::Open() {
                            os::FileCreate::CreateNew);
     newArchive_ = true;
   } else {
-    file_ = os::File::Open(FileName, access, share, os::FileCreate::OpenExisting);
+    // Read-write denying writes when the file allows it, else read-only with
+    // full sharing (read-only file or medium, file in use). Tried in one step:
+    // a separate probe could let another opener in between.
+    try {
+      file_ = os::File::Open(FileName, os::FileAccess::ReadWrite, os::FileShare::DenyWrite,
+                             os::FileCreate::OpenExisting);
+    } catch (const EOSError&) {
+      file_ = os::File::Open(FileName, os::FileAccess::Read, os::FileShare::DenyNone, os::FileCreate::OpenExisting);
+    }
     try {
       LoadDirectory();
     } catch (...) {

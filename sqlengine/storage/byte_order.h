@@ -1,2 +1,0 @@
-#pragma once
-#include "platform/byte_order.h"  // moved: include that header
