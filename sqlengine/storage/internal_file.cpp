@@ -8,24 +8,10 @@
 #include "platform/byte_order.h"
 #include "sqlengine/storage/disk_page_manager.h"
 #include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/page_hold.h"
 #include "sqlengine/storage/page_manager.h"
 
 namespace duz {
-
-namespace {
-// Holds a page for the scope and releases it.
-class PageHold {
- public:
-  PageHold(TORQPageManager& pm, TORQPage* page) : pm_(pm), page_(page) {}
-  ~PageHold() { pm_.ReleasePage(page_); }
-  TORQPage* operator->() const { return page_; }
-  TORQPage* get() const { return page_; }
-
- private:
-  TORQPageManager& pm_;
-  TORQPage* page_;
-};
-}  // namespace
 
 TORQInternalDBTransactedAccessFile::TORQInternalDBTransactedAccessFile(TORQPageManager& pages, uint16_t pageType,
                                                                        uint8_t compression, int compressionLevel)
@@ -37,7 +23,7 @@ void TORQInternalDBTransactedAccessFile::RequireOpen(const char* operation) cons
 
 int32_t TORQInternalDBTransactedAccessFile::Create(int32_t sessionId) {
   if (startPage_ >= 0) RaiseORQFmt(30383, "Cannot create Internal file. File already exists. StartPageNo=%d", startPage_);
-  PageHold page(pages_, pages_.AddPage(sessionId, pageType_));
+  TORQPageHold page(pages_, pages_.AddPage(sessionId, pageType_));
   uint8_t* d = page->Data();
   std::memset(d, 0, page->DataSize());
   d[0] = kInternalFileHeaderSize;
@@ -62,7 +48,7 @@ std::vector<int32_t> TORQInternalDBTransactedAccessFile::Chain(int32_t sessionId
       RaiseORQFmt(20300, "Error getting %d-th table file page. Probably database is corrupted and needs repair.",
                   static_cast<int>(chain.size()));
     chain.push_back(next);
-    PageHold page(pages_, pages_.GetPage(sessionId, next, true, static_cast<uint8_t>(pageType_)));
+    TORQPageHold page(pages_, pages_.GetPage(sessionId, next, true, static_cast<uint8_t>(pageType_)));
     next = page->Header().NextPage();
   }
   return chain;
@@ -76,7 +62,7 @@ std::string TORQInternalDBTransactedAccessFile::Read(int32_t sessionId) {
   uint8_t algorithm;
   std::string bytes;
   {
-    PageHold first(pages_, pages_.GetPage(sessionId, startPage_, true, static_cast<uint8_t>(pageType_)));
+    TORQPageHold first(pages_, pages_.GetPage(sessionId, startPage_, true, static_cast<uint8_t>(pageType_)));
     const uint8_t* h = first->Data();
     stored = le::GetI32(h + 1);
     logical = le::GetI32(h + 5);
@@ -88,7 +74,7 @@ std::string TORQInternalDBTransactedAccessFile::Read(int32_t sessionId) {
                 static_cast<int>(std::max<int64_t>(capacity, 0)));
   bytes.reserve(static_cast<size_t>(stored));
   for (size_t i = 0; bytes.size() < static_cast<size_t>(stored); ++i) {
-    PageHold page(pages_, pages_.GetPage(sessionId, chain[i], true, static_cast<uint8_t>(pageType_)));
+    TORQPageHold page(pages_, pages_.GetPage(sessionId, chain[i], true, static_cast<uint8_t>(pageType_)));
     size_t from = i == 0 ? kInternalFileHeaderSize : 0;
     size_t n = std::min(d - from, static_cast<size_t>(stored) - bytes.size());
     bytes.append(reinterpret_cast<const char*>(page->Data() + from), n);
@@ -125,11 +111,11 @@ void TORQInternalDBTransactedAccessFile::Write(int32_t sessionId, const std::str
   std::vector<int32_t> extra(chain.begin() + static_cast<std::ptrdiff_t>(std::min(needed, chain.size())), chain.end());
   chain.resize(std::min(needed, chain.size()));
   while (chain.size() < needed) {
-    PageHold added(pages_, pages_.AddPage(sessionId, pageType_));
+    TORQPageHold added(pages_, pages_.AddPage(sessionId, pageType_));
     chain.push_back(added->PageNo);
   }
   for (size_t k = 0; k < needed; ++k) {
-    PageHold page(pages_, pages_.GetPage(sessionId, chain[k], true, static_cast<uint8_t>(pageType_)));
+    TORQPageHold page(pages_, pages_.GetPage(sessionId, chain[k], true, static_cast<uint8_t>(pageType_)));
     uint8_t* data = page->Data();
     size_t n = std::min(d, image.size() - k * d);
     std::memcpy(data, image.data() + k * d, n);
@@ -160,13 +146,13 @@ int32_t TORQInternalDBDirectAccessFile::Create(int32_t sessionId, int32_t size) 
   const size_t needed = (static_cast<size_t>(size) + kInternalFileHeaderSize + d - 1) / d;
   std::vector<int32_t> chain;
   for (size_t k = 0; k < needed; ++k) {
-    PageHold page(pages_, pages_.AddPage(sessionId, pageType_));
+    TORQPageHold page(pages_, pages_.AddPage(sessionId, pageType_));
     page->EncryptOnWrite = false;
     std::memset(page->Data(), 0, d);
     chain.push_back(page->PageNo);
   }
   for (size_t k = 0; k < needed; ++k) {
-    PageHold page(pages_, pages_.GetPage(sessionId, chain[k], false, static_cast<uint8_t>(pageType_)));
+    TORQPageHold page(pages_, pages_.GetPage(sessionId, chain[k], false, static_cast<uint8_t>(pageType_)));
     if (k == 0) le::PutI32(page->Data() + 1, size);
     page->Header().SetNextPage(k + 1 < needed ? chain[k + 1] : -1);
     page->Dirty = true;

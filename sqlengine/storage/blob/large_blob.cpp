@@ -7,33 +7,15 @@
 #include "sqlengine/storage/blob/blob_header.h"
 #include "platform/byte_order.h"
 #include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/page_hold.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {
 
-namespace {
-
-// Holds a page for the duration of a scope.
-class PageHold {
- public:
-  PageHold(TORQPageManager& pm, TORQPage* page) : pm_(pm), page_(page) {}
-  ~PageHold() { pm_.ReleasePage(page_); }
-  PageHold(const PageHold&) = delete;
-  PageHold& operator=(const PageHold&) = delete;
-  TORQPage* operator->() const { return page_; }
-  TORQPage* get() const { return page_; }
-
- private:
-  TORQPageManager& pm_;
-  TORQPage* page_;
-};
-
-}  // namespace
-
 int32_t TORQLargeBlob::Write(const TORQBlobValue& value) {
   const size_t d = pages_.DataSize();
   const std::string& bytes = value.Stored;
-  PageHold first(pages_, pages_.AddPage(session_, ptTableBlob));
+  TORQPageHold first(pages_, pages_.AddPage(session_, ptTableBlob));
   TORQBlobHeader header;
   header.BlockCount = value.BlockCount;
   header.StoredSize = static_cast<int64_t>(bytes.size());
@@ -86,7 +68,7 @@ TORQLargeBlob::Layout TORQLargeBlob::ReadLayout(int32_t firstPage) {
   TORQBlobHeader header;
   TORQBlobLocator locator;
   {
-    PageHold first(pages_, pages_.GetPage(session_, firstPage, true, ptTableBlob));
+    TORQPageHold first(pages_, pages_.GetPage(session_, firstPage, true, ptTableBlob));
     header = TORQBlobHeader::Load(first->Data());
     locator = TORQBlobLocator::Load(first->Data() + kBlobHeaderSize);
   }
@@ -106,7 +88,7 @@ TORQLargeBlob::Layout TORQLargeBlob::ReadLayout(int32_t firstPage) {
   size_t pos = 0;
   while (pos < list.size()) {
     if (pageNo < 0 || out.ListPages.size() > list.size()) RaiseORQ(20162, "Cannot read BLOB field value");
-    PageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
+    TORQPageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
     out.ListPages.push_back(pageNo);
     size_t chunk = std::min(d - offset, list.size() - pos);
     std::memcpy(list.data() + pos, page->Data() + offset, chunk);
@@ -126,7 +108,7 @@ TORQBlobValue TORQLargeBlob::Read(int32_t firstPage) {
   std::string& bytes = layout.Value.Stored;
   size_t pos = 0;
   for (size_t i = 0; i < layout.DataPages.size() && pos < bytes.size(); ++i) {
-    PageHold page(pages_, pages_.GetPage(session_, layout.DataPages[i], true, ptTableBlob));
+    TORQPageHold page(pages_, pages_.GetPage(session_, layout.DataPages[i], true, ptTableBlob));
     size_t offset = i == 0 ? kLargeBlobDataOffset : 0;
     size_t chunk = std::min(d - offset, bytes.size() - pos);
     std::memcpy(bytes.data() + pos, page->Data() + offset, chunk);
@@ -145,7 +127,7 @@ void TORQLargeBlob::Delete(int32_t firstPage) {
 
 bool TORQLargeBlob::LooksLikeFirstPage(int32_t pageNo) {
   const int64_t d = static_cast<int64_t>(pages_.DataSize());
-  PageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
+  TORQPageHold page(pages_, pages_.GetPage(session_, pageNo, true, ptTableBlob));
   const int64_t s = TORQBlobHeader::Load(page->Data()).StoredSize;
   const int64_t n = TORQBlobLocator::Load(page->Data() + kBlobHeaderSize).PageCount;
   return (n - 2) * d < s && s < n * d;
