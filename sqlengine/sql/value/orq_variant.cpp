@@ -480,96 +480,55 @@ bool TORQVariant::AsBoolean() const {
 
 // ---- setters ---------------------------------------------------------------
 
-void TORQVariant::SetInteger(uint8_t type, int64_t value) {
-  if (type_ == bftUnknown || IsIntegerType(type_)) {
-    StoreInteger(type_ == bftUnknown ? type : type_, value);
+template <class Store>
+void TORQVariant::SetThrough(uint8_t natural, bool accepts, Store store) {
+  if (type_ == bftUnknown || accepts) {
+    store(*this, type_ == bftUnknown ? natural : type_);
     return;
   }
   TORQVariant v;
-  v.StoreInteger(type, value);
+  store(v, natural);
   ConvertFrom(v, type_);
+}
+
+void TORQVariant::SetInteger(uint8_t type, int64_t value) {
+  SetThrough(type, IsIntegerType(type_), [&](TORQVariant& t, uint8_t as) { t.StoreInteger(as, value); });
 }
 
 void TORQVariant::SetFloat(uint8_t type, long double value) {
-  if (type_ == bftUnknown || type_ == type) {
-    StoreFloat(type, value);
-    return;
-  }
-  TORQVariant v;
-  v.StoreFloat(type, value);
-  ConvertFrom(v, type_);
+  SetThrough(type, type_ == type, [&](TORQVariant& t, uint8_t as) { t.StoreFloat(as, value); });
 }
 
 void TORQVariant::SetAsString(std::string_view value) {
-  if (type_ == bftUnknown || IsAnsiStringType(type_)) {
-    StoreAnsi(type_ == bftUnknown ? uint8_t{bftVarchar} : type_, value);
-    return;
-  }
-  TORQVariant v;
-  v.StoreAnsi(bftVarchar, value);
-  ConvertFrom(v, type_);
+  SetThrough(bftVarchar, IsAnsiStringType(type_), [&](TORQVariant& t, uint8_t as) { t.StoreAnsi(as, value); });
 }
 
 void TORQVariant::SetAsWideString(std::u16string_view value) {
-  if (type_ == bftUnknown || IsWideStringType(type_)) {
-    StoreWide(type_ == bftUnknown ? uint8_t{bftWideVarchar} : type_, value);
-    return;
-  }
-  TORQVariant v;
-  v.StoreWide(bftWideVarchar, value);
-  ConvertFrom(v, type_);
+  SetThrough(bftWideVarchar, IsWideStringType(type_), [&](TORQVariant& t, uint8_t as) { t.StoreWide(as, value); });
 }
 
 void TORQVariant::SetAsDate(int32_t dayNumber) {
-  if (type_ == bftUnknown || type_ == bftDate) {
-    StoreInteger(bftDate, dayNumber);
-    return;
-  }
-  TORQVariant v;
-  v.StoreInteger(bftDate, dayNumber);
-  ConvertFrom(v, type_);
+  SetThrough(bftDate, type_ == bftDate, [&](TORQVariant& t, uint8_t as) { t.StoreInteger(as, dayNumber); });
 }
 
 void TORQVariant::SetAsTime(int32_t msecs) {
-  if (type_ == bftUnknown || type_ == bftTime) {
-    StoreInteger(bftTime, msecs);
-    return;
-  }
-  TORQVariant v;
-  v.StoreInteger(bftTime, msecs);
-  ConvertFrom(v, type_);
+  SetThrough(bftTime, type_ == bftTime, [&](TORQVariant& t, uint8_t as) { t.StoreInteger(as, msecs); });
 }
 
 void TORQVariant::SetAsTimeStamp(TORQTimeStamp stamp) {
-  if (type_ == bftUnknown || type_ == bftDateTime) {
-    StoreStamp(stamp);
-    return;
-  }
-  TORQVariant v;
-  v.StoreStamp(stamp);
-  ConvertFrom(v, type_);
+  SetThrough(bftDateTime, type_ == bftDateTime, [&](TORQVariant& t, uint8_t) { t.StoreStamp(stamp); });
 }
 
 void TORQVariant::SetAsDateTime(double dateTime) { SetAsTimeStamp(DateTimeToTimeStamp(dateTime)); }
 
 void TORQVariant::SetAsBoolean(bool value) {
-  if (type_ == bftUnknown || type_ == bftBoolean) {
-    StoreBoolean(value, -1);
-    return;
-  }
-  TORQVariant v;
-  v.StoreBoolean(value, -1);
-  ConvertFrom(v, type_);
+  SetThrough(bftBoolean, type_ == bftBoolean, [&](TORQVariant& t, uint8_t) { t.StoreBoolean(value, -1); });
 }
 
 void TORQVariant::SetAsBytes(std::string_view bytes, uint8_t type) {
-  if (type_ == bftUnknown || type_ == type) {
-    StoreRaw(type, bytes.data(), static_cast<int32_t>(bytes.size()));
-    return;
-  }
-  TORQVariant v;
-  v.StoreRaw(type, bytes.data(), static_cast<int32_t>(bytes.size()));
-  ConvertFrom(v, type_);
+  SetThrough(type, type_ == type, [&](TORQVariant& t, uint8_t as) {
+    t.StoreRaw(as, bytes.data(), static_cast<int32_t>(bytes.size()));
+  });
 }
 
 // ---- conversion ------------------------------------------------------------

@@ -166,6 +166,11 @@ class TORQVariant {
   void StoreBoolean(bool value, int16_t trueValue);
   void SetInteger(uint8_t type, int64_t value);
   void SetFloat(uint8_t type, long double value);
+  // Stores a value whose own type is `natural`: as is when this variant has
+  // no type yet or its type takes the value directly (`accepts`), else
+  // converted to this variant's type. store(target, type) writes the value.
+  template <class Store>
+  void SetThrough(uint8_t natural, bool accepts, Store store);
   // this := source converted to type (this is not source).
   void ConvertFrom(const TORQVariant& source, uint8_t type);
 
