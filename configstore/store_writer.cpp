@@ -18,21 +18,21 @@ void Check(bool ok, const std::string& message) {
   if (!ok) DatabaseError(message);
 }
 
-void Validate(const StoreSpec& spec) {
-  Check(spec.tables.size() <= size_t(kMaxTables), "Too many tables");
-  if (spec.compress)
-    Check(CreateCompressAlgo(spec.compressAlgo) != nullptr,
-          Format("Compression algorithm module '%s' not found", spec.compressAlgo.c_str()));
-  if (spec.encrypt) {
-    Check(CreateEncryptAlgo(spec.encryptAlgo) != nullptr,
-          Format("Encryption algorithm module '%s' not found", spec.encryptAlgo.c_str()));
-    Check(spec.encryptMode <= 4, Format("Encryption mode %d is not supported", spec.encryptMode));
+void Validate(const StoreDescription& description) {
+  Check(description.tables.size() <= size_t(kMaxTables), "Too many tables");
+  if (description.compress)
+    Check(CreateCompressAlgo(description.compressAlgo) != nullptr,
+          Format("Compression algorithm module '%s' not found", description.compressAlgo.c_str()));
+  if (description.encrypt) {
+    Check(CreateEncryptAlgo(description.encryptAlgo) != nullptr,
+          Format("Encryption algorithm module '%s' not found", description.encryptAlgo.c_str()));
+    Check(description.encryptMode <= 4, Format("Encryption mode %d is not supported", description.encryptMode));
   }
-  for (size_t t = 0; t < spec.tables.size(); ++t) {
-    const StoreTableSpec& tab = spec.tables[t];
+  for (size_t t = 0; t < description.tables.size(); ++t) {
+    const StoreTableDescription& tab = description.tables[t];
     Check(!tab.name.empty() && tab.name.size() < size_t(kNameSize), Format("Invalid table name '%s'", tab.name.c_str()));
     for (size_t u = 0; u < t; ++u)
-      Check(!SameText(spec.tables[u].name, tab.name), Format("Duplicate table name '%s'", tab.name.c_str()));
+      Check(!SameText(description.tables[u].name, tab.name), Format("Duplicate table name '%s'", tab.name.c_str()));
     Check(tab.fields.size() <= size_t(kMaxFields), Format("Too many fields in table '%s'", tab.name.c_str()));
     Check(tab.indexes.size() <= size_t(kMaxIndexes), Format("Too many indexes in table '%s'", tab.name.c_str()));
     int autoIncs = 0;
@@ -59,32 +59,32 @@ void Validate(const StoreSpec& spec) {
 }
 }  // namespace
 
-std::vector<uint8_t> BuildStoreImage(const StoreSpec& spec) {
-  Validate(spec);
-  std::vector<uint8_t> image(size_t(kFixedPartSize) + spec.tables.size() * kTableHeaderSize, 0);
+std::vector<uint8_t> BuildStoreImage(const StoreDescription& description) {
+  Validate(description);
+  std::vector<uint8_t> image(size_t(kFixedPartSize) + description.tables.size() * kTableHeaderSize, 0);
   std::memcpy(image.data(), "CoveDB", 7);  // with its NUL
   PutText(image.data() + kVersionOffset, kVersionSize, kFormatVersion);
 
   DBOptions o;
-  o.compress = spec.compress;
-  o.compressLevel = spec.compressLevel;
-  o.compressAlgo = spec.compress ? spec.compressAlgo : "";
-  o.encrypt = spec.encrypt;
-  o.encryptMode = spec.encrypt ? spec.encryptMode : 0;
-  o.encryptAlgo = spec.encrypt ? spec.encryptAlgo : "";
-  o.crcVerify = spec.crcVerify;
-  o.passwordCheck = spec.encrypt ? PasswordCheckText(spec.password) : "";
+  o.compress = description.compress;
+  o.compressLevel = description.compressLevel;
+  o.compressAlgo = description.compress ? description.compressAlgo : "";
+  o.encrypt = description.encrypt;
+  o.encryptMode = description.encrypt ? description.encryptMode : 0;
+  o.encryptAlgo = description.encrypt ? description.encryptAlgo : "";
+  o.crcVerify = description.crcVerify;
+  o.passwordCheck = description.encrypt ? PasswordCheckText(description.password) : "";
   o.Encode(image.data() + kDBOptionsOffset);
 
   uint8_t* dir = image.data() + kTableDirOffset;
-  PutI32(dir, int32_t(spec.tables.size()));
-  for (size_t t = 0; t < spec.tables.size(); ++t) {
+  PutI32(dir, int32_t(description.tables.size()));
+  for (size_t t = 0; t < description.tables.size(); ++t) {
     const int32_t pos = kFixedPartSize + int32_t(t) * kTableHeaderSize;
     PutI32(dir + 8 + 4 * t, pos);
     TableHeader h;
-    h.name = spec.tables[t].name;
-    h.fields = spec.tables[t].fields;
-    h.indexes = spec.tables[t].indexes;
+    h.name = description.tables[t].name;
+    h.fields = description.tables[t].fields;
+    h.indexes = description.tables[t].indexes;
     for (IndexItem& x : h.indexes) {
       x.chainPos = 0;
       x.head = 0;  // record 0 will head the chain
@@ -94,8 +94,8 @@ std::vector<uint8_t> BuildStoreImage(const StoreSpec& spec) {
   return image;
 }
 
-void CreateStoreFile(const std::string& path, const StoreSpec& spec) {
-  std::vector<uint8_t> image = BuildStoreImage(spec);
+void CreateStoreFile(const std::string& path, const StoreDescription& description) {
+  std::vector<uint8_t> image = BuildStoreImage(description);
   try {
     os::File f = os::File::Open(os::ResolvePath(path), os::FileAccess::ReadWrite, os::FileShare::Exclusive,
                                 os::FileCreate::CreateAlways);

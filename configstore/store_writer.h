@@ -11,13 +11,13 @@
 
 namespace duz::cove {
 
-struct StoreTableSpec {
+struct StoreTableDescription {
   std::string name;
   std::vector<FieldItem> fields;    // name, type, size, DataProcessMode
   std::vector<IndexItem> indexes;   // name, options, key field numbers
 };
 
-struct StoreSpec {
+struct StoreDescription {
   bool compress = false;
   uint8_t compressLevel = 0;
   std::string compressAlgo = "ZLIB";
@@ -26,13 +26,13 @@ struct StoreSpec {
   std::string encryptAlgo = "Blowfish";
   bool crcVerify = false;
   std::string password;
-  std::vector<StoreTableSpec> tables;
+  std::vector<StoreTableDescription> tables;
 };
 
 // The bytes of the new store (fixed part and table headers). Raises a
-// database error for a spec the format cannot hold.
-std::vector<uint8_t> BuildStoreImage(const StoreSpec& spec);
+// database error for a description the format cannot hold.
+std::vector<uint8_t> BuildStoreImage(const StoreDescription& description);
 // Writes the image to a new file (replacing an existing one).
-void CreateStoreFile(const std::string& path, const StoreSpec& spec);
+void CreateStoreFile(const std::string& path, const StoreDescription& description);
 
 }  // namespace duz::cove

@@ -32,7 +32,7 @@ const QColor kGreen(0, 128, 0);
 const QColor kValueRed(191, 0, 0);
 const QColor kBodyText(30, 38, 50);
 
-struct LabelSpec {
+struct LabelItem {
   const char* name;
   QString text;
   QRect geometry;  // empty size: fit the text
@@ -41,7 +41,7 @@ struct LabelSpec {
   bool wrap;
 };
 
-QLabel* MakeLabel(QWidget* parent, const LabelSpec& s) {
+QLabel* MakeLabel(QWidget* parent, const LabelItem& s) {
   auto* label = new QLabel(s.text, parent);
   label->setObjectName(QString::fromLatin1(s.name));
   label->setAttribute(Qt::WA_TranslucentBackground);

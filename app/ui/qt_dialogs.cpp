@@ -28,21 +28,21 @@ QWidget* Owner() {
   return nullptr;
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
   QMessageBox::StandardButton button;
   const char* text;
   MsgResult result;
 };
 
 // Buttons of each style, in display order, with their French captions.
-std::vector<ButtonSpec> ButtonsOf(MsgButtons buttons) {
-  const ButtonSpec ok{QMessageBox::Ok, "OK", MsgResult::OK};
-  const ButtonSpec cancel{QMessageBox::Cancel, "Annuler", MsgResult::Cancel};
-  const ButtonSpec yes{QMessageBox::Yes, "&Oui", MsgResult::Yes};
-  const ButtonSpec no{QMessageBox::No, "&Non", MsgResult::No};
-  const ButtonSpec abort{QMessageBox::Abort, "&Abandonner", MsgResult::Abort};
-  const ButtonSpec retry{QMessageBox::Retry, "&Réessayer", MsgResult::Retry};
-  const ButtonSpec ignore{QMessageBox::Ignore, "&Ignorer", MsgResult::Ignore};
+std::vector<ButtonChoice> ButtonsOf(MsgButtons buttons) {
+  const ButtonChoice ok{QMessageBox::Ok, "OK", MsgResult::OK};
+  const ButtonChoice cancel{QMessageBox::Cancel, "Annuler", MsgResult::Cancel};
+  const ButtonChoice yes{QMessageBox::Yes, "&Oui", MsgResult::Yes};
+  const ButtonChoice no{QMessageBox::No, "&Non", MsgResult::No};
+  const ButtonChoice abort{QMessageBox::Abort, "&Abandonner", MsgResult::Abort};
+  const ButtonChoice retry{QMessageBox::Retry, "&Réessayer", MsgResult::Retry};
+  const ButtonChoice ignore{QMessageBox::Ignore, "&Ignorer", MsgResult::Ignore};
   switch (buttons) {
     case MsgButtons::OK: return {ok};
     case MsgButtons::OKCancel: return {ok, cancel};
@@ -86,13 +86,13 @@ QMessageBox* TQtDialogs::BuildMessageBox(const QString& text, const QString& cap
   auto* box = new QMessageBox(IconOf(icon), caption, text, QMessageBox::NoButton, owner);
   box->setTextFormat(Qt::PlainText);
   box->setProperty("escapeResult", static_cast<int>(EscapeResult(buttons)));
-  const std::vector<ButtonSpec> specs = ButtonsOf(buttons);
-  for (const ButtonSpec& spec : specs) {
-    QAbstractButton* b = box->addButton(spec.button);
-    b->setText(QString::fromUtf8(spec.text));
-    b->setProperty("msgResult", static_cast<int>(spec.result));
+  const std::vector<ButtonChoice> choices = ButtonsOf(buttons);
+  for (const ButtonChoice& choice : choices) {
+    QAbstractButton* b = box->addButton(choice.button);
+    b->setText(QString::fromUtf8(choice.text));
+    b->setProperty("msgResult", static_cast<int>(choice.result));
   }
-  box->setDefaultButton(static_cast<QPushButton*>(box->button(specs.front().button)));
+  box->setDefaultButton(static_cast<QPushButton*>(box->button(choices.front().button)));
   return box;
 }
 

@@ -1,11 +1,11 @@
 #include "app/update/main_handlers.h"
 
-#include "app/update/inspection.h"
+#include "app/update/installation_check.h"
 #include "app/update/messages.h"
 
 namespace duz::app {
 
-void MainHandlers::Btn_VerifClick() { InspectInstallation(view_, *c_.DB); }
+void MainHandlers::Btn_VerifClick() { CheckInstallation(view_, *c_.DB); }
 
 RunOutcome MainHandlers::Btn_OKClick() { return RunUpdate(view_, c_, env_); }
 

@@ -1,6 +1,6 @@
 #include "app/update/update_run.h"
 
-#include "app/update/inspection.h"
+#include "app/update/installation_check.h"
 #include "app/update/install_files.h"
 #include "app/update/messages.h"
 #include "app/update/running_app.h"
@@ -79,7 +79,7 @@ class Run {
     ExtractPackage();
     StampStore();
 
-    InspectInstallation(view_, *c_.DB);
+    CheckInstallation(view_, *c_.DB);
     view_.DisableApplyAndVerify();
     ShowMessage(kMsgUpdateDone);
     return RunOutcome::Completed;

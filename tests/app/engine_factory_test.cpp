@@ -9,7 +9,7 @@
 #include "app/engine/engine_factory.h"
 #include "app/engine/unavailable_engine.h"
 #include "app/scripts/scripts.h"
-#include "app/update/inspection.h"
+#include "app/update/installation_check.h"
 #include "app/update/update_run.h"
 #include "install_fixture.h"
 #include "platform/path.h"
@@ -96,7 +96,7 @@ TEST(EngineFactory, StoreAdapterReadsAndStampsTheProductRecord) {
   app::MainComponents c(factory);
   RecordingView view;
   view.folder = install;
-  app::InspectInstallation(view, *c.DB);
+  app::CheckInstallation(view, *c.DB);
   EXPECT_EQ(view.labels[app::ValueLabel::Name], "Quorvel");
   EXPECT_EQ(view.labels[app::ValueLabel::Type], "Pro");
   EXPECT_EQ(view.labels[app::ValueLabel::Version], "5.6");

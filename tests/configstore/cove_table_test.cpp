@@ -28,7 +28,7 @@ std::string ErrorOf(const std::function<void()>& fn) {
 // scg.fnc as the application has it: one product record, encrypted.
 std::string MakeConfigStore(const ::duz::test::TempDir& dir) {
   std::string path = dir / "scg.fnc";
-  CreateStoreFile(path, ConfigStoreSpec());
+  CreateStoreFile(path, ConfigStoreDescription());
   OpenStore st(path, "qerix", "Config");
   Row r(*st.t);
   r.Set("Product_Name", "Quorvel").Set("Product_Type", "Pro").Set("Version", "5.6").Set("Build", "(Build 3)");
@@ -163,8 +163,8 @@ TEST(CoveTableComponentTest, LongTextIsCutAndReadOnlyRefusesEdits) {
 
 // A table of versions for filters, searches and ranges.
 std::string MakeVersions(const ::duz::test::TempDir& dir) {
-  StoreSpec s;
-  StoreTableSpec t;
+  StoreDescription s;
+  StoreTableDescription t;
   t.name = "V";
   t.fields = {Field("Id", cftAutoInc), Field("Version", cftString, 10), Field("Day", cftDate), Field("N", cftInteger)};
   t.indexes = {Index("ById", tiPrimary, {0}), Index("ByVersion", tiCaseInsensitive, {1})};
@@ -331,7 +331,7 @@ TEST(CoveTableComponentTest, RangesNeedAnIndexAndConnectionsAreCounted) {
 
 TEST(CoveTableComponentTest, ComponentDatabaseReportsConnectionAndProgress) {
   ::duz::test::TempDir dir;
-  StoreSpec s = ConfigStoreSpec();
+  StoreDescription s = ConfigStoreDescription();
   s.compress = true;
   s.tables[0].fields.push_back(Field("Notes", cftMemo));
   CreateStoreFile(dir / "m.fnc", s);

@@ -1,5 +1,5 @@
-// The covetool command line: create from a spec, stamp the first record,
-// dump as JSON, and the exit codes of failures and bad usage.
+// The covetool command line: create from a JSON description, stamp the first
+// record, dump as JSON, and the exit codes of failures and bad usage.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +29,7 @@ ToolRun Tool(const std::string& args, const std::string& dir) {
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ss.str()};
 }
 
-const char kSpec[] = R"js({"options":{"encrypt":true,"encryptAlgorithm":"Gost","encryptMode":2,"compress":true,
+const char kStoreJson[] = R"js({"options":{"encrypt":true,"encryptAlgorithm":"Gost","encryptMode":2,"compress":true,
  "compressAlgorithm":"ZLIB"},"password":"qerix",
  "tables":[{"name":"Config","fields":[{"name":"Product_Name","type":"ftString","size":30},
    {"name":"Version","type":"ftString","size":10},{"name":"Build","type":"ftString","size":20},
@@ -43,8 +43,8 @@ const char kSpec[] = R"js({"options":{"encrypt":true,"encryptAlgorithm":"Gost","
 
 TEST(CovetoolTest, CreateSetAndDumpRoundTrip) {
   ::duz::test::TempDir dir;
-  std::ofstream(dir / "spec.json") << kSpec;
-  ASSERT_EQ(Tool("create " + (dir / "s.fnc") + " --spec " + (dir / "spec.json"), dir.str()).code, 0);
+  std::ofstream(dir / "tables.json") << kStoreJson;
+  ASSERT_EQ(Tool("create " + (dir / "s.fnc") + " --spec " + (dir / "tables.json"), dir.str()).code, 0);
   // The file is an ordinary store, version "2.0".
   auto f = ReadFileBytes(dir / "s.fnc");
   EXPECT_EQ(TextAt(f, 7, 5), "2.0");
@@ -69,10 +69,10 @@ TEST(CovetoolTest, CreateSetAndDumpRoundTrip) {
 
 TEST(CovetoolTest, FailuresAndBadUsage) {
   ::duz::test::TempDir dir;
-  std::ofstream(dir / "spec.json") << kSpec;
+  std::ofstream(dir / "tables.json") << kStoreJson;
   std::ofstream(dir / "bad.json") << "{\"tables\": [";
   const std::string s = dir / "s.fnc";
-  ASSERT_EQ(Tool("create " + s + " --spec " + (dir / "spec.json"), dir.str()).code, 0);
+  ASSERT_EQ(Tool("create " + s + " --spec " + (dir / "tables.json"), dir.str()).code, 0);
   struct Case {
     std::string args;
     int code;

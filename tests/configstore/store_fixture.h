@@ -1,4 +1,4 @@
-// Small helpers for store tests: write a store from a spec, open a table,
+// Small helpers for store tests: write a store from a description, open a table,
 // fill and read records as text.
 #pragma once
 
@@ -109,13 +109,13 @@ inline IndexItem Index(const std::string& name, uint8_t options, std::vector<int
 }
 
 // The product record of the application's store.
-inline StoreSpec ConfigStoreSpec() {
-  StoreSpec s;
+inline StoreDescription ConfigStoreDescription() {
+  StoreDescription s;
   s.encrypt = true;
   s.encryptAlgo = "Blowfish";
   s.encryptMode = 0;
   s.password = "qerix";
-  StoreTableSpec t;
+  StoreTableDescription t;
   t.name = "Config";
   t.fields = {Field("Product_Name", cftString, 30), Field("Product_Type", cftString, 20),
               Field("Version", cftString, 10),      Field("Build", cftString, 20),

@@ -15,8 +15,8 @@ namespace {
 
 using namespace test;
 
-StoreSpec TwoTableSpec() {
-  StoreSpec s;
+StoreDescription TwoTableDescription() {
+  StoreDescription s;
   s.compress = true;
   s.compressLevel = 5;
   s.compressAlgo = "ZLIB";
@@ -25,11 +25,11 @@ StoreSpec TwoTableSpec() {
   s.encryptAlgo = "Twofish";
   s.crcVerify = true;
   s.password = "qerix";
-  StoreTableSpec a;
+  StoreTableDescription a;
   a.name = "Config";
   a.fields = {Field("Name", cftString, 10), Field("Id", cftAutoInc), Field("Note", cftMemo, 0, 1)};
   a.indexes = {Index("ByName", tiUnique | tiCaseInsensitive, {0}), Index("ById", tiPrimary, {1})};
-  StoreTableSpec b;
+  StoreTableDescription b;
   b.name = "Second";
   b.fields = {Field("X", cftInteger)};
   s.tables = {a, b};
@@ -38,7 +38,7 @@ StoreSpec TwoTableSpec() {
 
 TEST(CoveLayoutTest, WriterPutsEveryFixedFieldAtItsOffset) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "s.fnc", TwoTableSpec());
+  CreateStoreFile(dir / "s.fnc", TwoTableDescription());
   auto f = ReadFileBytes(dir / "s.fnc");
   ASSERT_EQ(f.size(), 3821u + 2 * 4821u);
   EXPECT_EQ(0, std::memcmp(f.data(), "CoveDB\0", 7));
@@ -94,7 +94,7 @@ TEST(CoveLayoutTest, WriterPutsEveryFixedFieldAtItsOffset) {
 
 TEST(CoveLayoutTest, UnencryptedStoreHasNoCheckTextAndEveryPasswordPasses) {
   ::duz::test::TempDir dir;
-  StoreSpec s = ConfigStoreSpec();
+  StoreDescription s = ConfigStoreDescription();
   s.encrypt = false;
   CreateStoreFile(dir / "s.fnc", s);
   auto f = ReadFileBytes(dir / "s.fnc");
@@ -107,8 +107,8 @@ TEST(CoveLayoutTest, UnencryptedStoreHasNoCheckTextAndEveryPasswordPasses) {
 
 TEST(CoveLayoutTest, FirstAppendPlacesBlockRecordAndChainAtTheEnd) {
   ::duz::test::TempDir dir;
-  StoreSpec s;
-  StoreTableSpec t;
+  StoreDescription s;
+  StoreTableDescription t;
   t.name = "T";
   t.fields = {Field("S", cftString, 5), Field("I", cftInteger), Field("W", cftSmallint), Field("B", cftBoolean),
               Field("F", cftFloat), Field("D", cftDate), Field("L", cftLargeint), Field("M", cftMemo)};
@@ -162,8 +162,8 @@ TEST(CoveLayoutTest, FirstAppendPlacesBlockRecordAndChainAtTheEnd) {
 
 TEST(CoveLayoutTest, RecordThousandTwentyFourStartsTheSecondDirectoryBlock) {
   ::duz::test::TempDir dir;
-  StoreSpec s;
-  StoreTableSpec t;
+  StoreDescription s;
+  StoreTableDescription t;
   t.name = "T";
   t.fields = {Field("I", cftInteger)};
   t.indexes = {Index("Desc", tiDescending, {0})};
@@ -207,7 +207,7 @@ TEST(CoveLayoutTest, RecordThousandTwentyFourStartsTheSecondDirectoryBlock) {
 
 TEST(CoveLayoutTest, OpeningChecksMagicAndVersion) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "good.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "good.fnc", ConfigStoreDescription());
   const auto good = ReadFileBytes(dir / "good.fnc");
   struct Case {
     const char* what;
@@ -254,7 +254,7 @@ TEST(CoveLayoutTest, MissingAndTruncatedFilesFailWithMessages) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file " + missing);
   }
-  CreateStoreFile(dir / "good.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "good.fnc", ConfigStoreDescription());
   auto bytes = ReadFileBytes(dir / "good.fnc");
   for (size_t cut : {size_t(0), size_t(5), size_t(12), size_t(2400), size_t(3000)}) {
     WriteFileBytes(dir / "cut.fnc", std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
@@ -264,7 +264,7 @@ TEST(CoveLayoutTest, MissingAndTruncatedFilesFailWithMessages) {
 }
 
 TEST(CoveLayoutTest, StartOffsetShiftsEveryPosition) {
-  StoreSpec s = ConfigStoreSpec();
+  StoreDescription s = ConfigStoreDescription();
   std::vector<uint8_t> host(100, 0xAB);
   auto image = BuildStoreImage(s);
   host.insert(host.end(), image.begin(), image.end());

@@ -23,9 +23,9 @@ std::string ErrorOf(const std::function<void()>& fn) {
   return "(no error)";
 }
 
-StoreSpec OneTable(std::vector<FieldItem> fields, std::vector<IndexItem> indexes = {}) {
-  StoreSpec s;
-  StoreTableSpec t;
+StoreDescription OneTable(std::vector<FieldItem> fields, std::vector<IndexItem> indexes = {}) {
+  StoreDescription s;
+  StoreTableDescription t;
   t.name = "T";
   t.fields = std::move(fields);
   t.indexes = std::move(indexes);
@@ -224,7 +224,7 @@ TEST(CoveTableTest, StampedShorterTextLeavesNoStaleBytes) {
 
 TEST(CoveTableTest, EncryptedSlotsAreCipherTextAndClearFieldsStayClear) {
   ::duz::test::TempDir dir;
-  StoreSpec s = OneTable({Field("A", cftString, 9), Field("B", cftString, 9), Field("C", cftString, 9, 1),
+  StoreDescription s = OneTable({Field("A", cftString, 9), Field("B", cftString, 9), Field("C", cftString, 9, 1),
                           Field("M", cftMemo)});
   s.encrypt = true;
   s.encryptAlgo = "Blowfish";
@@ -268,7 +268,7 @@ TEST(CoveTableTest, EncryptedSlotsAreCipherTextAndClearFieldsStayClear) {
 
 TEST(CoveTableTest, PasswordsAreCheckedExactly) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "s.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "s.fnc", ConfigStoreDescription());
   TCoveDBFileIO io;
   io.Open(dir / "s.fnc", TCoveDBMediumType::mtDisk, 0, false, false);
   EXPECT_FALSE(io.CheckPassword("QERIX"));
@@ -276,7 +276,7 @@ TEST(CoveTableTest, PasswordsAreCheckedExactly) {
   EXPECT_FALSE(io.KeySet());
   EXPECT_TRUE(io.CheckPassword("qerix"));
   EXPECT_TRUE(io.KeySet());
-  StoreSpec empty = ConfigStoreSpec();
+  StoreDescription empty = ConfigStoreDescription();
   empty.password = "";
   CreateStoreFile(dir / "e.fnc", empty);
   TCoveDBFileIO io2;
@@ -287,7 +287,7 @@ TEST(CoveTableTest, PasswordsAreCheckedExactly) {
 
 TEST(CoveTableTest, TablesAreFoundWithoutRegardToCase) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "s.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "s.fnc", ConfigStoreDescription());
   TCoveDBFileIO io;
   io.Open(dir / "s.fnc", TCoveDBMediumType::mtDisk, 0, false, false);
   EXPECT_EQ(io.FindTable("CONFIG"), 0);
@@ -297,7 +297,7 @@ TEST(CoveTableTest, TablesAreFoundWithoutRegardToCase) {
 
 TEST(CoveTableTest, LockHeldElsewhereTimesOut) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "s.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "s.fnc", ConfigStoreDescription());
   OpenStore st(dir / "s.fnc", "qerix", "Config");
   os::File other = os::File::Open(dir / "s.fnc", os::FileAccess::ReadWrite, os::FileShare::DenyNone,
                                   os::FileCreate::OpenExisting);
@@ -328,7 +328,7 @@ TEST(CoveTableTest, UnknownFieldTypeMakesTheTableUnusable) {
 
 TEST(CoveTableTest, ReadOnlyAttributeOpensForReadingOnly) {
   ::duz::test::TempDir dir;
-  CreateStoreFile(dir / "s.fnc", ConfigStoreSpec());
+  CreateStoreFile(dir / "s.fnc", ConfigStoreDescription());
   ASSERT_TRUE(os::SetFileAttributes(dir / "s.fnc", os::faReadOnly));
   {
     OpenStore st(dir / "s.fnc", "qerix", "Config");

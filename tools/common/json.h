@@ -1,5 +1,5 @@
-// A small JSON value with a reader and a writer: enough for the tools'
-// dump output and load/create specs (no library in the dependency list has one).
+// A small JSON value with a reader and a writer: enough for the tools' dump
+// output and the table descriptions they load (no packaged library has one).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // covetool: dump, stamp and create configuration store files.
 //   covetool dump FILE [--password PW]
 //   covetool set FILE --password PW --table T NAME=VALUE...
-//   covetool create FILE --spec SPEC.json
+//   covetool create FILE --spec TABLES.json
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors on stderr.
 #include <cstdio>
 #include <fstream>
@@ -35,10 +35,10 @@ struct Usage : std::runtime_error {
 const char kUsage[] =
     "usage: covetool dump FILE [--password PW]\n"
     "       covetool set FILE --password PW --table T NAME=VALUE...\n"
-    "       covetool create FILE --spec SPEC.json\n";
+    "       covetool create FILE --spec TABLES.json\n";
 
 struct Args {
-  std::string command, file, password, table, spec;
+  std::string command, file, password, table, description;
   bool hasPassword = false;
   std::vector<std::string> assignments;
 };
@@ -60,7 +60,7 @@ Args Parse(int argc, char** argv) {
     } else if (s == "--table") {
       value(a.table);
     } else if (s == "--spec") {
-      value(a.spec);
+      value(a.description);
     } else if (s.rfind("--", 0) == 0) {
       throw Usage("unknown option " + s);
     } else {
@@ -68,11 +68,12 @@ Args Parse(int argc, char** argv) {
     }
   }
   if (a.command == "dump") {
-    if (!a.assignments.empty() || !a.table.empty() || !a.spec.empty()) throw Usage("dump takes FILE [--password PW]");
+    if (!a.assignments.empty() || !a.table.empty() || !a.description.empty())
+      throw Usage("dump takes FILE [--password PW]");
   } else if (a.command == "set") {
     if (a.table.empty() || a.assignments.empty() || !a.hasPassword) throw Usage("set needs --password, --table and NAME=VALUE");
   } else if (a.command == "create") {
-    if (a.spec.empty() || !a.assignments.empty()) throw Usage("create needs --spec SPEC.json");
+    if (a.description.empty() || !a.assignments.empty()) throw Usage("create needs --spec TABLES.json");
   } else {
     throw Usage("unknown command " + a.command);
   }
@@ -202,26 +203,26 @@ int Int(const Json& o, const char* key, int def) {
 }
 
 int Create(const Args& a) {
-  std::ifstream in(a.spec, std::ios::binary);
-  if (!in) throw Usage("cannot read " + a.spec);
+  std::ifstream in(a.description, std::ios::binary);
+  if (!in) throw Usage("cannot read " + a.description);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Json root = ParseJson(text);
-  if (root.kind != Json::Object) throw JsonError("the spec must be an object");
+  if (root.kind != Json::Object) throw JsonError("the store description must be a JSON object");
   const Json* opts = root.Find("options");
   const Json& o = opts ? *opts : root;
-  StoreSpec spec;
-  spec.compress = Flag(o, "compress");
-  spec.compressLevel = uint8_t(Int(o, "compressLevel", 0));
-  if (const Json* v = o.Find("compressAlgorithm")) spec.compressAlgo = Str(*v, "compressAlgorithm");
-  spec.encrypt = Flag(o, "encrypt");
-  spec.encryptMode = uint8_t(Int(o, "encryptMode", 0));
-  if (const Json* v = o.Find("encryptAlgorithm")) spec.encryptAlgo = Str(*v, "encryptAlgorithm");
-  spec.crcVerify = Flag(o, "crcVerify");
-  if (const Json* v = root.Find("password")) spec.password = Str(*v, "password");
+  StoreDescription description;
+  description.compress = Flag(o, "compress");
+  description.compressLevel = uint8_t(Int(o, "compressLevel", 0));
+  if (const Json* v = o.Find("compressAlgorithm")) description.compressAlgo = Str(*v, "compressAlgorithm");
+  description.encrypt = Flag(o, "encrypt");
+  description.encryptMode = uint8_t(Int(o, "encryptMode", 0));
+  if (const Json* v = o.Find("encryptAlgorithm")) description.encryptAlgo = Str(*v, "encryptAlgorithm");
+  description.crcVerify = Flag(o, "crcVerify");
+  if (const Json* v = root.Find("password")) description.password = Str(*v, "password");
   const Json& tables = Member(root, "tables");
   if (tables.kind != Json::Array) throw JsonError("tables must be an array");
   for (const Json& tj : tables.items) {
-    StoreTableSpec ts;
+    StoreTableDescription ts;
     ts.name = Str(Member(tj, "name"), "table name");
     for (const Json& fj : Member(tj, "fields").items) {
       FieldItem f;
@@ -258,16 +259,16 @@ int Create(const Args& a) {
         ts.indexes.push_back(x);
       }
     }
-    spec.tables.push_back(ts);
+    description.tables.push_back(ts);
   }
-  CreateStoreFile(a.file, spec);
+  CreateStoreFile(a.file, description);
   // Records go in through the append path, laid out as any later append.
   TCoveDBFileIO io;
-  OpenChecked(io, a.file, spec.password);
+  OpenChecked(io, a.file, description.password);
   for (size_t n = 0; n < tables.items.size(); ++n) {
     const Json* recs = tables.items[n].Find("records");
     if (!recs || recs->items.empty()) continue;
-    TCoveTableIO t(io, int(n), spec.tables[n].name);
+    TCoveTableIO t(io, int(n), description.tables[n].name);
     t.Open();
     for (const Json& rj : recs->items) {
       if (rj.kind != Json::Object) throw JsonError("a record must be an object");
@@ -276,7 +277,7 @@ int Create(const Args& a) {
       TFieldBuffers buffers = t.MakeBuffers(storage, blobs);
       for (const auto& [key, value] : rj.members) {
         int f = t.FieldIndex(Utf8ToCp1252(key));
-        if (f < 0) throw JsonError("record of table " + spec.tables[n].name + ": no field " + key);
+        if (f < 0) throw JsonError("record of table " + description.tables[n].name + ": no field " + key);
         if (buffers[size_t(f)].blob)
           buffers[size_t(f)].blob->Assign(JsonToBlob(value));
         else

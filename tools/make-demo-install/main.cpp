@@ -54,10 +54,10 @@ void CreateDatabase(const fs::path& path, const std::string& password) {
 
 // The configuration store with its product record: Quorvel Pro 5.6.
 void CreateStore(const fs::path& path) {
-  duz::cove::StoreSpec spec;
-  spec.password = duz::app::kStorePassword;
-  spec.encrypt = true;
-  duz::cove::StoreTableSpec config;
+  duz::cove::StoreDescription description;
+  description.password = duz::app::kStorePassword;
+  description.encrypt = true;
+  duz::cove::StoreTableDescription config;
   config.name = duz::app::kStoreTable;
   auto field = [&](const char* name, uint8_t type, int32_t size) {
     duz::cove::FieldItem f;
@@ -73,8 +73,8 @@ void CreateStore(const fs::path& path) {
   field("Release", duz::ftDate, 0);
   field("Copyright", duz::ftString, 20);
   field("Company", duz::ftString, 60);
-  spec.tables.push_back(config);
-  duz::cove::CreateStoreFile(path.string(), spec);
+  description.tables.push_back(config);
+  duz::cove::CreateStoreFile(path.string(), description);
 
   duz::cove::TCoveTable t;
   t.SetDatabaseName(path.string());

@@ -1,5 +1,5 @@
-// orqtool load FILE --spec SPEC.json [--password PW]: creates the spec's
-// tables and inserts their rows, each table in one commit.
+// orqtool load FILE --spec TABLES.json [--password PW]: creates the tables the
+// JSON file describes and inserts their rows, each table in one commit.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,20 +48,20 @@ TORQTableMetadata TableMetadata(const Json& t) {
 }  // namespace
 
 int RunLoad(const Args& args) {
-  const auto specPath = args.Option("spec");
-  if (!specPath) throw UsageError("--spec is required");
-  std::ifstream in(*specPath, std::ios::binary);
+  const auto descriptionPath = args.Option("spec");
+  if (!descriptionPath) throw UsageError("--spec is required");
+  std::ifstream in(*descriptionPath, std::ios::binary);
   if (!in) {
-    std::cerr << "orqtool: cannot read " << *specPath << "\n";
+    std::cerr << "orqtool: cannot read " << *descriptionPath << "\n";
     return kExitFailed;
   }
   std::stringstream text;
   text << in.rdbuf();
-  const Json spec = tools::ParseJson(text.str());
+  const Json description = tools::ParseJson(text.str());
   TORQDiskDatabaseData db;
   db.OpenDatabase(args.File(), args.Password(), false, false, false);
   const int32_t session = db.ConnectSession(false);
-  for (const Json& t : Member(spec, "tables").items) {
+  for (const Json& t : Member(description, "tables").items) {
     const std::string name = NameOf(Member(t, "name"));
     TORQDiskTable::Create(db, name, TableMetadata(t));
     TORQDiskTable table(db, session, name);

@@ -3,7 +3,7 @@
 //                       [--pages-per-extent N] [--max-connections N]
 //   orqtool info FILE [--password PW]
 //   orqtool check FILE [--password PW]
-//   orqtool load FILE --spec SPEC.json [--password PW]
+//   orqtool load FILE --spec TABLES.json [--password PW]
 //   orqtool dump FILE [--password PW] [--table T]
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
 // to stderr. A subcommand is one Run function in its own file, listed below.
@@ -29,7 +29,7 @@ const std::vector<Command>& Commands() {
        duz::orqtool::RunCreate, {"password", "cipher", "page-size", "pages-per-extent", "max-connections"}},
       {"info", "info FILE [--password PW]", duz::orqtool::RunInfo, {"password"}},
       {"check", "check FILE [--password PW]", duz::orqtool::RunCheck, {"password"}},
-      {"load", "load FILE --spec SPEC.json [--password PW]", duz::orqtool::RunLoad, {"spec", "password"}},
+      {"load", "load FILE --spec TABLES.json [--password PW]", duz::orqtool::RunLoad, {"spec", "password"}},
       {"dump", "dump FILE [--password PW] [--table T]", duz::orqtool::RunDump, {"password", "table"}},
   };
   return commands;

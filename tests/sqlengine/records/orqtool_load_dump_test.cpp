@@ -1,5 +1,5 @@
-// orqtool load and dump as child processes: a spec loaded and dumped again
-// gives the same values, and bad specs fail with exit 1.
+// orqtool load and dump as child processes: a description loaded and dumped again
+// gives the same values, and bad descriptions fail with exit 1.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -41,14 +41,14 @@ std::string Compact(const std::string& s) {
 
 TEST(OrqtoolLoadDump, RoundTrip) {
   test::TempDir dir;
-  const std::string db = dir / "d.fdb", spec = dir / "s.json", out = dir / "out.json";
+  const std::string db = dir / "d.fdb", description = dir / "s.json", out = dir / "out.json";
   ASSERT_EQ(RunTool("create " + db + " --password pw --page-size 4096"), 0);
-  WriteText(spec,
+  WriteText(description,
             R"({"tables":[{"name":"T","fields":[{"name":"ID","type":"AUTOINC"},{"name":"Nom","type":"VARCHAR","size":8},)"
             R"({"name":"D","type":"DATE"},{"name":"X","type":"EXTENDED"},{"name":"L","type":"BOOL"},{"name":"T","type":"TIME"},)"
             R"({"name":"V","type":"VARBYTES","size":2}],"indexes":[],)"
             R"("rows":[[null,"Espèce","1899-12-30",1.25,true,"12:00:00.000",{"base64":"/w=="}],[5,null,null,null,null,null,null]]}]})");
-  ASSERT_EQ(RunTool("load " + db + " --password pw --spec " + spec), 0);
+  ASSERT_EQ(RunTool("load " + db + " --password pw --spec " + description), 0);
   std::string dumped;
   ASSERT_EQ(RunTool("dump " + db + " --password pw --table t", &dumped, out), 0);
   const std::string rows = Compact(dumped).substr(Compact(dumped).find("\"rows\""));
@@ -60,10 +60,10 @@ TEST(OrqtoolLoadDump, RoundTrip) {
 
 TEST(OrqtoolLoadDump, BadInput) {
   test::TempDir dir;
-  const std::string db = dir / "d.fdb", spec = dir / "s.json";
+  const std::string db = dir / "d.fdb", description = dir / "s.json";
   ASSERT_EQ(RunTool("create " + db), 0);
   struct Case {
-    const char* spec;
+    const char* description;
     const char* why;
   };
   const Case cases[] = {
@@ -74,8 +74,8 @@ TEST(OrqtoolLoadDump, BadInput) {
       {R"({"tables":[)", "broken JSON"},
   };
   for (const Case& c : cases) {
-    WriteText(spec, c.spec);
-    EXPECT_EQ(RunTool("load " + db + " --spec " + spec), 1) << c.why;
+    WriteText(description, c.description);
+    EXPECT_EQ(RunTool("load " + db + " --spec " + description), 1) << c.why;
   }
   EXPECT_EQ(RunTool("load " + db), 2) << "--spec missing";
   EXPECT_EQ(RunTool("dump " + db + " --table nothere"), 1);

@@ -1,4 +1,4 @@
-// The "Vérifier" inspection: reads the product record of the installation's
+// The "Vérifier" check: reads the product record of the installation's
 // configuration store and shows product, edition, version and build.
 #pragma once
 
@@ -9,6 +9,6 @@ namespace duz::app {
 
 // Shows a path error and changes nothing when D\scg.fnc is missing. Engine
 // errors propagate to the caller's error display.
-void InspectInstallation(IMainView& view, ICoveTable& db);
+void CheckInstallation(IMainView& view, ICoveTable& db);
 
 }  // namespace duz::app

@@ -1,4 +1,4 @@
-#include "app/update/inspection.h"
+#include "app/update/installation_check.h"
 
 #include "app/update/install_files.h"
 #include "app/update/messages.h"
@@ -6,7 +6,7 @@
 
 namespace duz::app {
 
-void InspectInstallation(IMainView& view, ICoveTable& db) {
+void CheckInstallation(IMainView& view, ICoveTable& db) {
   std::string store = view.InstallFolder() + "\\" + kStoreFile;
   if (!os::FileExists(store)) {
     ShowMessage(kMsgPathWithoutInstallation);
