@@ -85,6 +85,8 @@ constexpr bool IsBlobType(int t) { return t >= bftBlob && t <= bftWideClob; }
 constexpr bool IsIntegerType(int t) { return t >= bftSignedInt8 && t <= bftUnsignedInt32; }
 constexpr bool IsUnsignedType(int t) { return t >= bftUnsignedInt8 && t <= bftUnsignedInt32; }
 constexpr bool IsFloatType(int t) { return t >= bftSingle && t <= bftExtended; }
+// Integers, floating point and currency: the types that convert as a number.
+constexpr bool IsNumberType(int t) { return IsIntegerType(t) || IsFloatType(t) || t == bftCurrency; }
 constexpr bool IsBytesType(int t) { return t == bftBytes || t == bftVarBytes; }
 
 // Size in bytes of a value of a fixed-size base type, 0 for the types whose

@@ -367,18 +367,7 @@ int32_t TORQVariant::AsDate() const {
     case bftDateTime: return Read<int32_t>();
     case bftTime: return 0;
     case bftBoolean: NoConversion(type_, bftDate);
-    case bftSingle:
-    case bftDouble:
-    case bftExtended:
-    case bftCurrency:
-    case bftSignedInt8:
-    case bftSignedInt16:
-    case bftSignedInt32:
-    case bftSignedInt64:
-    case bftUnsignedInt8:
-    case bftUnsignedInt16:
-    case bftUnsignedInt32: return WrapToInt32(IntValue(true));
-    default: return TextToDate(AsString());
+    default: return IsNumberType(type_) ? WrapToInt32(IntValue(true)) : TextToDate(AsString());
   }
 }
 
@@ -389,18 +378,7 @@ int32_t TORQVariant::AsTime() const {
     case bftDateTime: return AsTimeStamp().Time;
     case bftDate: return 0;
     case bftBoolean: NoConversion(type_, bftTime);
-    case bftSingle:
-    case bftDouble:
-    case bftExtended:
-    case bftCurrency:
-    case bftSignedInt8:
-    case bftSignedInt16:
-    case bftSignedInt32:
-    case bftSignedInt64:
-    case bftUnsignedInt8:
-    case bftUnsignedInt16:
-    case bftUnsignedInt32: return NumberToTime(IntValue(true));
-    default: return TextToTime(AsString());
+    default: return IsNumberType(type_) ? NumberToTime(IntValue(true)) : TextToTime(AsString());
   }
 }
 
@@ -431,14 +409,7 @@ TORQTimeStamp TORQVariant::AsTimeStamp() const {
       }
       return {WrapToInt32(days), static_cast<int32_t>(ms)};
     }
-    case bftSignedInt8:
-    case bftSignedInt16:
-    case bftSignedInt32:
-    case bftSignedInt64:
-    case bftUnsignedInt8:
-    case bftUnsignedInt16:
-    case bftUnsignedInt32: return {WrapToInt32(IntValue(true)), 0};
-    default: return TextToDateTime(AsString());
+    default: return IsIntegerType(type_) ? TORQTimeStamp{WrapToInt32(IntValue(true)), 0} : TextToDateTime(AsString());
   }
 }
 
