@@ -35,6 +35,13 @@ void TORQTemporaryIndex::Build(const std::vector<TORQTemporaryIndexRow>& rows, i
   built_ = true;
 }
 
+bool TORQTemporaryIndex::RebuildIfStale(int32_t tableChangeCounter,
+                                        const std::function<std::vector<TORQTemporaryIndexRow>()>& rows) {
+  if (!IsStale(tableChangeCounter)) return false;
+  Build(rows(), tableChangeCounter);
+  return true;
+}
+
 TORQTemporaryIndex& TORQTemporaryIndexes::Add(std::vector<TORQIndexField> fields) {
   indexes_.push_back(std::make_unique<TORQTemporaryIndex>(pages_, std::move(fields)));
   return *indexes_.back();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ class TORQTemporaryIndex {
   // counter they reflect.
   void Build(const std::vector<TORQTemporaryIndexRow>& rows, int32_t tableChangeCounter);
   bool IsStale(int32_t tableChangeCounter) const { return !built_ || builtAt_ != tableChangeCounter; }
+  // Builds from the rows the table supplies only when the index is stale;
+  // true when it was rebuilt.
+  bool RebuildIfStale(int32_t tableChangeCounter, const std::function<std::vector<TORQTemporaryIndexRow>()>& rows);
 
   // Key-order navigation over the built entries.
   bool Find(const std::vector<TORQVariant>& values, bool partial, TORQKeyPath& path) {

@@ -200,6 +200,44 @@ TEST(PseudoTables, ATemporaryTableBeyondItsBudgetSpillsAndLeavesNoFile) {
   db.DropTable("RESULT");
   EXPECT_FALSE(std::filesystem::exists(pagesFile));
   EXPECT_FALSE(std::filesystem::exists(recordsFile));
+  // A table still open when its database object goes takes its file along.
+  {
+    TORQTemporaryDatabaseData other(budget);
+    auto& t = other.CreateTable("Left", m);
+    for (int i = 0; i < 300; ++i) {
+      auto rec = t.NewRecord();
+      t.Layout().SetValue(rec.data(), 1, Int(i));
+      t.Insert(rec.data());
+    }
+    recordsFile = t.RecordsFileName();
+    ASSERT_TRUE(std::filesystem::exists(recordsFile));
+  }
+  EXPECT_FALSE(std::filesystem::exists(recordsFile));
+}
+
+TEST(PseudoTables, UniqueKeysOnAPrefixColumnCompareWholeValues) {
+  TORQMemoryDatabaseData db;
+  TORQTableMetadata m;
+  m.Fields.Add("S", aftString, 30);  // indexed by its first 20 characters
+  TORQIndexOptions unique;
+  unique.Unique = true;
+  m.Indexes.Add("IS", "S", unique, m.Fields);
+  auto& t = db.CreateTable("T", m);
+  const std::string common(20, 'x');
+  auto insert = [&](const std::string& s) {
+    auto rec = t.NewRecord();
+    t.Layout().SetValue(rec.data(), 0, Str(s));
+    return t.Insert(rec.data());
+  };
+  insert(common + "a");
+  const TORQRecordId b = insert(common + "b");
+  EXPECT_EQ(NativeErrorOf([&] { insert(common + "a"); }), 30320);
+  auto rec = t.NewRecord();
+  t.Layout().SetValue(rec.data(), 0, Str(common + "a"));
+  EXPECT_EQ(NativeErrorOf([&] { t.Update(b, rec.data()); }), 30320);
+  t.Layout().SetValue(rec.data(), 0, Str(common + "c"));
+  EXPECT_TRUE(t.Update(b, rec.data()));
+  EXPECT_EQ(t.RecordCount(), 2);
 }
 
 // Random writes on a table with a primary autoincrement index, a unique

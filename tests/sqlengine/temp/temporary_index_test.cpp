@@ -58,6 +58,13 @@ TEST(TemporaryIndexes, BuildOrderSearchAndRebuild) {
   byNumber.Build(numbers, 17);
   EXPECT_FALSE(byName.IsStale(17));
   EXPECT_TRUE(byName.IsStale(18));
+  int supplied = 0;
+  auto supply = [&] {
+    ++supplied;
+    return names;
+  };
+  EXPECT_FALSE(byName.RebuildIfStale(17, supply));
+  EXPECT_EQ(supplied, 0) << "a current index asks for no records";
   EXPECT_EQ(byName.Count(), 2500);
 
   // Equal keys (apple / APPLE) in record-id order, before fig.
@@ -74,7 +81,9 @@ TEST(TemporaryIndexes, BuildOrderSearchAndRebuild) {
 
   // A rebuild replaces the entries and gives the pages back.
   const int32_t pagesBefore = indexes.Pages().PagesInUse();
-  byNumber.Build({{TORQRecordId{9, 0}, {Int(1)}}}, 18);
+  EXPECT_TRUE(byNumber.RebuildIfStale(18, [] {
+    return std::vector<TORQTemporaryIndexRow>{{TORQRecordId{9, 0}, {Int(1)}}};
+  }));
   EXPECT_EQ(InOrder(byNumber), std::vector<TORQRecordId>{(TORQRecordId{9, 0})});
   EXPECT_LT(indexes.Pages().PagesInUse(), pagesBefore);
 
