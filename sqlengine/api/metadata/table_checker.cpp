@@ -412,7 +412,9 @@ void TORQTableChecker::Index(int i) {
     else
       byRecord[rid].push_back(&key);
   }
-  for (const auto& [rid, record] : records_) {
+  for (const auto& item : records_) {
+    const TORQRecordId& rid = item.first;
+    const std::vector<uint8_t>& record = item.second;
     auto it = byRecord.find(rid);
     if (it == byRecord.end()) {
       Problem(structure, "record " + Rid(rid) + " has no entry");
