@@ -173,6 +173,13 @@ TEST(IndexBlobCheck, DamagedIndexesAndBlobsAreReported) {
          });
          return {"table 'T' index 'PK': the entry of record " + Rid(rid) + " holds a key the record does not give"};
        }},
+      {"an index page's extra size beyond the page",
+       [](CheckedFile& f) -> Lines {
+         const int32_t root = f.Metadata().Indexes[0].RootPageNo;  // a lone leaf
+         f.EditPage(root, [](uint8_t* data) { le::PutU16(data + kBtExtraSize, 0xFFFF); });
+         return {"table 'T' index 'PK': Index integrity error. PageNo=" + std::to_string(root) +
+                 " EntryNo=" + std::to_string(f.liveRecords) + ": more entries than the page holds"};
+       }},
       {"a BLOB reference to a missing slot",
        [](CheckedFile& f) -> Lines {
          const TORQRecordId rid = f.rids[2];
