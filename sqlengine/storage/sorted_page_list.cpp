@@ -70,9 +70,16 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
 void TORQSortedPageList::Touch(int32_t pageNo) {
   size_t i = LowerBound(pageNo);
   if (i >= keys_.size() || keys_[i] != pageNo) RaiseORQ(20167, "Page not found");
-  byStamp_.erase(entries_[i].Stamp);
+  // The node moves to the newest end under its new stamp: no allocation,
+  // and the end hint makes the insert constant time.
+  auto node = byStamp_.extract(entries_[i].Stamp);
   entries_[i].Stamp = ++stamp_;
-  byStamp_.emplace(stamp_, pageNo);
+  if (node.empty()) {
+    byStamp_.emplace_hint(byStamp_.end(), stamp_, pageNo);
+    return;
+  }
+  node.key() = stamp_;
+  byStamp_.insert(byStamp_.end(), std::move(node));
 }
 
 std::vector<std::unique_ptr<TORQPage>> TORQSortedPageList::TakeAll() {
