@@ -209,7 +209,9 @@ void TORQTableChecker::Blobs() {
   if (!any) return;
   for (const auto& [rid, record] : records_)
     for (int f = 0; f < layout_.FieldCount(); ++f)
-      if (IsBlobType(layout_.BaseType(f)) && !layout_.IsNull(record.data(), f)) Blob(rid, f);
+      // The reference owns its data whatever the null bit says: deleting
+      // the record frees what it names.
+      if (IsBlobType(layout_.BaseType(f))) Blob(rid, f);
   for (const auto& [where, blob] : smallBlobs_) {
     const std::string page = Format("shared BLOB page %d", where.first);
     if (blob.References == 0)

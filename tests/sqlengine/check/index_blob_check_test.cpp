@@ -121,6 +121,57 @@ TEST(IndexBlobCheck, TablesWithIndexesAndBlobsCheckClean) {
   }
 }
 
+// Random inserts, updates and deletes, BLOBs growing and shrinking across
+// the small/large threshold and keys changing, committed in rounds: the file
+// checks clean after every commit.
+TEST(IndexBlobCheck, RandomWritesCheckCleanAfterEveryCommit) {
+  CheckedFile f(1024, {"pw", 1});
+  FillIndexed(f, 40, 1024);
+  std::vector<TORQRecordId> live = f.rids;
+  uint32_t x = 12345;
+  auto next = [&x](uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % n;
+  };
+  int id = 1000;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    WithTable(f, [&](TORQDiskTable& t, TORQDiskDatabaseData&) {
+      t.InTransaction = true;
+      for (int op = 0; op < 60; ++op) {
+        const uint32_t kind = live.empty() ? 0 : next(3);
+        std::vector<uint8_t> rec = t.NewRecord();
+        if (kind == 2) {
+          const size_t at = next(static_cast<uint32_t>(live.size()));
+          ASSERT_TRUE(t.Delete(live[at]));
+          live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+          continue;
+        }
+        const TORQRecordId target = kind == 1 ? live[next(static_cast<uint32_t>(live.size()))] : TORQRecordId{};
+        if (kind == 1) {
+          ASSERT_TRUE(t.Read(target, rec));
+        }
+        TORQVariant key, name;
+        key.SetAsInt32(id++);
+        t.Layout().SetValue(rec.data(), 0, key);
+        name.SetAsString(next(2) ? "Same" : "name " + std::to_string(next(50)));
+        t.Layout().SetValue(rec.data(), 1, name);
+        const size_t size = next(4) == 0 ? 1500 + next(3000) : next(300);
+        SetBlob(t, rec, 2, Bytes(size, x));
+        if (next(2)) SetBlob(t, rec, 3, std::string(next(40), 'm'));
+        if (kind == 0) {
+          live.push_back(t.Insert(rec.data()));
+        } else {
+          ASSERT_TRUE(t.Update(target, rec.data()));
+        }
+      }
+      t.InTransaction = false;
+      t.Commit();
+    });
+    ASSERT_EQ(f.Problems(), "");
+  }
+}
+
 TEST(IndexBlobCheck, DamagedIndexesAndBlobsAreReported) {
   // Record 2 of the fill (Id 2) has a small BLOB and no memo; record 0 a
   // large BLOB; Id 3 was deleted.
