@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "sqlengine/storage/blob/blob_header.h"
+#include "sqlengine/api/metadata/index_record_hooks.h"
 #include "sqlengine/api/metadata/table_checker_blob.h"
 #include "sqlengine/storage/blob/shared_blob_page.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
@@ -27,28 +28,6 @@ std::string TypeName(uint16_t type) {
 }
 
 std::string Rid(const TORQRecordId& rid) { return Format("(%d,%u)", rid.PageNo, static_cast<unsigned>(rid.Slot)); }
-
-// The index fields a definition describes, from the table's field
-// definitions; "" in `missing` when every column names a field.
-std::vector<TORQIndexField> IndexFields(const TORQIndexDef& def, const TORQFieldDefs& fields, std::string& missing) {
-  std::vector<TORQIndexField> out;
-  for (const TORQIndexColumn& c : def.Columns) {
-    const int at = fields.IndexOf(c.FieldName);
-    if (at < 0) {
-      missing = c.FieldName;
-      return {};
-    }
-    TORQIndexField f;
-    f.Name = fields[at].Name;
-    f.BaseType = fields[at].StorageType;
-    f.Size = fields[at].Size;
-    f.IndexedLength = c.MaxIndexedSize;
-    f.Descending = c.Descending;
-    f.CaseInsensitive = c.CaseInsensitive;
-    out.push_back(std::move(f));
-  }
-  return out;
-}
 
 // Walks every entry of a page-index B-tree whose structure checked sound,
 // stopping after `limit` entries whatever the leaf links say.
@@ -384,17 +363,18 @@ void TORQTableChecker::Index(int i) {
     Problem(structure, "the index has no root page");
     return;
   }
-  std::string missing;
-  std::vector<TORQIndexField> fields = IndexFields(def, meta_.Fields, missing);
-  if (!missing.empty()) {
-    Problem(structure, "column '" + missing + "' is not a field of the table");
-    return;
-  }
   std::vector<int> fieldNos;
-  for (const TORQIndexColumn& c : def.Columns) fieldNos.push_back(meta_.Fields.IndexOf(c.FieldName));
+  for (const TORQIndexColumn& c : def.Columns) {
+    fieldNos.push_back(meta_.Fields.IndexOf(c.FieldName));
+    if (fieldNos.back() < 0) {
+      Problem(structure, "column '" + c.FieldName + "' is not a field of the table");
+      return;
+    }
+  }
   std::unique_ptr<TORQBTreeRecordIndex> index;
   if (!Step(structure, [&] {
-        index = std::make_unique<TORQBTreeRecordIndex>(pages_, fields, def.RootPageNo, def.Unique, def.Primary);
+        index = std::make_unique<TORQBTreeRecordIndex>(pages_, IndexFieldsOf(def, meta_.Fields), def.RootPageNo,
+                                                       def.Unique, def.Primary);
       }))
     return;
   TORQBTreeCheckResult r;
@@ -432,7 +412,9 @@ void TORQTableChecker::Index(int i) {
     else
       byRecord[rid].push_back(&key);
   }
-  for (const auto& [rid, record] : records_) {
+  for (const auto& item : records_) {
+    const TORQRecordId& rid = item.first;
+    const std::vector<uint8_t>& record = item.second;
     auto it = byRecord.find(rid);
     if (it == byRecord.end()) {
       Problem(structure, "record " + Rid(rid) + " has no entry");
