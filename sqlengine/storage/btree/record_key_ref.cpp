@@ -47,17 +47,30 @@ bool TORQRecordKeyRef::HasPrefixColumn() const {
 }
 
 std::vector<uint8_t> TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& values) const {
-  std::vector<uint8_t> key(keySize_, 0);
+  std::vector<uint8_t> key(keySize_);
+  MakeKey(values, key.data());
+  return key;
+}
+
+void TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& values, uint8_t* key) const {
+  std::memset(key, 0, keySize_);
   for (size_t c = 0; c < fields_.size(); ++c) {
     const TORQIndexField& f = fields_[c];
     const Part& p = parts_[c];
-    uint8_t* out = key.data() + p.Offset;
+    uint8_t* out = key + p.Offset;
     if (c >= values.size() || values[c].IsNull()) {
       out[0] = 1;
       continue;
     }
-    TORQVariant v(values[c]);
-    if (v.Type() != f.BaseType) v.CastTo(f.BaseType);
+    // A value of the column's type is used in place; others are converted.
+    TORQVariant converted;
+    const TORQVariant* source = &values[c];
+    if (source->Type() != f.BaseType) {
+      converted = *source;
+      converted.CastTo(f.BaseType);
+      source = &converted;
+    }
+    const TORQVariant& v = *source;
     if (v.IsNull()) {
       out[0] = 1;
       continue;
@@ -78,7 +91,6 @@ std::vector<uint8_t> TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& v
       if (n > 0) std::memcpy(dst, v.Data(), static_cast<size_t>(n));
     }
   }
-  return key;
 }
 
 TORQVariant TORQRecordKeyRef::View(const uint8_t* key, size_t column) const {
