@@ -40,6 +40,9 @@ TORQRecordKeyRef::TORQRecordKeyRef(std::vector<TORQIndexField> fields) : fields_
   }
   if (offset > 0xFFFF) RaiseORQ(20078, "Index error: invalid params");
   keySize_ = static_cast<uint16_t>(offset);
+  oneInt32_ = fields_.size() == 1 && !fields_[0].Descending && parts_[0].ValueBytes == 4 &&
+              (fields_[0].BaseType == bftSignedInt32 || fields_[0].BaseType == bftDate ||
+               fields_[0].BaseType == bftTime);
 }
 
 bool TORQRecordKeyRef::HasPrefixColumn() const {
@@ -163,6 +166,9 @@ int CompareFixed(uint8_t type, const uint8_t* x, const uint8_t* y) {
 }  // namespace
 
 int TORQRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool partial) const {
+  // One ascending 32-bit integer column, both values present: the common
+  // primary key, compared without the general walk.
+  if (oneInt32_ && a[0] == 0 && b[0] == 0) return OrderOf(le::GetI32(a + 1), le::GetI32(b + 1));
   for (size_t c = 0; c < fields_.size(); ++c) {
     const int32_t off = parts_[c].Offset;
     int r = -2;

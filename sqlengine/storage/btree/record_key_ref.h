@@ -73,6 +73,7 @@ class TORQRecordKeyRef : public TORQBTreeKeyRef {
   std::vector<TORQIndexField> fields_;
   std::vector<Part> parts_;
   uint16_t keySize_ = 0;
+  bool oneInt32_ = false;  // a single ascending signed 32-bit column
 };
 
 }  // namespace duz
