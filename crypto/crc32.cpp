@@ -1,17 +1,162 @@
-// zlib's crc32 is the fastest table-driven CRC-32 at hand; it complements
-// before and after, so the raw update is its complement around the call.
+// Two implementations of the raw reflected CRC-32 update:
+// - zlib's crc32, the fastest portable table-driven one at hand; it
+//   complements before and after, so the raw update is its complement
+//   around the call;
+// - carry-less multiplication folding (Gopal et al., "Fast CRC Computation
+//   for Generic Polynomials Using PCLMULQDQ Instruction", Intel 2009): four
+//   128-bit lanes are folded forward 512 bits at a time, then into one lane,
+//   and the last 64 bits are reduced to 32 with Barrett's method. It runs
+//   about ten times faster than the tables on a page.
 #include "crypto/crc32.h"
 
 #include <zlib.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DUZ_CRC32_CARRYLESS 1
+#include <immintrin.h>
+#endif
+
 namespace duz::crypto {
 
-uint32_t Crc32Continue(uint32_t crc, const void* data, size_t length) {
+namespace {
+
+uint32_t ZlibContinue(uint32_t crc, const void* data, size_t length) {
   if (length == 0) return crc;
   return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), length));
 }
 
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t length) { return ~Crc32Continue(~crc, data, length); }
+#ifdef DUZ_CRC32_CARRYLESS
+
+// The generator x^32 + ... + 1 (0x104C11DB7, whose reflection without the
+// x^32 term is 0xEDB88320).
+constexpr uint64_t kGenerator = 0x104C11DB7ull;
+
+constexpr uint64_t Reflect(uint64_t v, int bits) {
+  uint64_t r = 0;
+  for (int i = 0; i < bits; ++i) r |= ((v >> i) & 1) << (bits - 1 - i);
+  return r;
+}
+
+// x^n mod P, bit-reflected and shifted left by one: in the reflected domain
+// a 64x64 carry-less product comes out one bit short, which the shift
+// makes up.
+constexpr uint64_t FoldConstant(int n) {
+  uint64_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r >> 32) r ^= kGenerator;
+  }
+  return Reflect(r, 32) << 1;
+}
+
+// floor(x^64 / P), reflected over 33 bits: Barrett's reduction factor.
+constexpr uint64_t BarrettFactor() {
+  // Long division of x^64 by P, 65-bit dividend kept as (high bit, low 64).
+  uint64_t quotient = 0, rem = 0;
+  for (int bit = 64; bit >= 0; --bit) {
+    rem = (rem << 1) | (bit == 64 ? 1 : 0);
+    if (rem >> 32) {
+      rem ^= kGenerator;
+      quotient |= 1ull << bit;
+    }
+  }
+  return Reflect(quotient, 33);
+}
+
+// Folding a lane forward by d bits multiplies its low half by x^(d+32) and
+// its high half by x^(d-32): in reflected order the low half holds the
+// higher-order coefficients.
+constexpr uint64_t kFold512Low = FoldConstant(512 + 32), kFold512High = FoldConstant(512 - 32);
+constexpr uint64_t kFold128Low = FoldConstant(128 + 32), kFold128High = FoldConstant(128 - 32);
+constexpr uint64_t kFold64 = FoldConstant(64);
+constexpr uint64_t kReflectedGenerator = Reflect(kGenerator, 33);
+constexpr uint64_t kBarrett = BarrettFactor();
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i constants, __m128i next) {
+  const __m128i low = _mm_clmulepi64_si128(lane, constants, 0x00);
+  const __m128i high = _mm_clmulepi64_si128(lane, constants, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+// length >= 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldBlocks(uint32_t crc, const uint8_t* p, size_t length) {
+  auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+  p += 64;
+  length -= 64;
+  __m128i k = _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
+  for (; length >= 64; p += 64, length -= 64) {
+    x0 = Fold(x0, k, load(p));
+    x1 = Fold(x1, k, load(p + 16));
+    x2 = Fold(x2, k, load(p + 32));
+    x3 = Fold(x3, k, load(p + 48));
+  }
+  k = _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  x0 = Fold(x0, k, x1);
+  x0 = Fold(x0, k, x2);
+  x0 = Fold(x0, k, x3);
+  for (; length >= 16; p += 16, length -= 16) x0 = Fold(x0, k, load(p));
+  // 128 -> 64 bits: the low half times x^(64+32) onto the high half...
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i t = _mm_clmulepi64_si128(x0, k, 0x10);
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), t);
+  // ...then the low 32 bits times x^64 onto the remaining 64.
+  t = _mm_srli_si128(x0, 4);
+  x0 = _mm_clmulepi64_si128(_mm_and_si128(x0, low32), _mm_cvtsi64_si128(static_cast<long long>(kFold64)), 0x00);
+  x0 = _mm_xor_si128(x0, t);
+  // Barrett: q = (low 32 bits * mu) mod x^32, crc = (value + q * P) / x^32.
+  const __m128i barrett =
+      _mm_set_epi64x(static_cast<long long>(kBarrett), static_cast<long long>(kReflectedGenerator));
+  t = _mm_clmulepi64_si128(_mm_and_si128(x0, low32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+  x0 = _mm_xor_si128(x0, t);
+  return static_cast<uint32_t>(_mm_extract_epi32(x0, 1));
+}
+
+bool DetectCarryless() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}
+
+#endif
+
+}  // namespace
+
+uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t length) {
+  return ~ZlibContinue(~crc, data, length);
+}
+
+bool Crc32HasCarrylessFolding() {
+#ifdef DUZ_CRC32_CARRYLESS
+  static const bool has = DetectCarryless();
+  return has;
+#else
+  return false;
+#endif
+}
+
+uint32_t Crc32UpdateCarryless(uint32_t crc, const void* data, size_t length) {
+#ifdef DUZ_CRC32_CARRYLESS
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (length >= 64) {
+    const size_t whole = length & ~static_cast<size_t>(15);
+    crc = FoldBlocks(crc, p, whole);
+    p += whole;
+    length -= whole;
+  }
+  return Crc32UpdateTable(crc, p, length);
+#else
+  return Crc32UpdateTable(crc, data, length);
+#endif
+}
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t length) {
+  if (length >= 64 && Crc32HasCarrylessFolding()) return Crc32UpdateCarryless(crc, data, length);
+  return Crc32UpdateTable(crc, data, length);
+}
+
+uint32_t Crc32Continue(uint32_t crc, const void* data, size_t length) { return ~Crc32Update(~crc, data, length); }
 
 uint32_t Crc32(const void* data, size_t length) { return Crc32Continue(0, data, length); }
 
