@@ -15,24 +15,22 @@
 
 namespace duz {
 
-namespace {
-
-class Walk {
+class TORQDatabaseChecker::Pass {
  public:
-  explicit Walk(TORQDiskDatabaseData& db) : pm_(db.Pages()) {}
+  explicit Pass(TORQDatabaseChecker& checker) : checker_(checker), pm_(checker.db_.Pages()) {}
 
   std::vector<std::string> Run() {
     Header();
-    for (auto& p : pm_.FreeSpace().Check(present_)) problems_.push_back(p);
+    for (auto& p : pm_.FreeSpace().Check(present_)) Problem(p);
     Structures();
     PagesInUse();
-    return problems_;
+    return std::move(checker_.problems_);
   }
 
  private:
   static constexpr int32_t kSession = kSystemSessionId;
 
-  void Problem(std::string text) { problems_.push_back(std::move(text)); }
+  void Problem(std::string text) { checker_.Problem(std::move(text)); }
 
   // Runs one step; an engine error becomes a problem line for `what`.
   bool Step(const std::string& what, const std::function<void()>& fn) {
@@ -58,6 +56,7 @@ class Walk {
       const uint64_t size = pm_.File().Size();
       const uint64_t start = pm_.BaseOffset() + kPagesOffset;
       present_ = size > start ? static_cast<int64_t>((size - start) / h.PageSize) : 0;
+      checker_.pageLimit_ = static_cast<int32_t>(std::min<int64_t>(h.TotalPageCount, present_));
       if (size != expected)
         Problem(Format("File size is %llu bytes, the header's %d pages need %llu", static_cast<unsigned long long>(size),
                        h.TotalPageCount, static_cast<unsigned long long>(expected)));
@@ -66,13 +65,7 @@ class Walk {
 
   // Records that `owner` uses the pages of a chain.
   void Claim(const std::vector<int32_t>& chain, const std::string& owner) {
-    for (int32_t p : chain) {
-      auto [it, fresh] = owners_.emplace(p, owner);
-      if (!fresh) Problem(Format("Page %d belongs to both %s and %s", p, it->second.c_str(), owner.c_str()));
-      bool used = true;
-      Step(owner, [&] { used = pm_.FreeSpace().IsPageUsed(p); });
-      if (!used) Problem(Format("Page %d of %s is marked free in the allocation maps", p, owner.c_str()));
-    }
+    for (int32_t p : chain) checker_.Claim(p, owner);
   }
 
   void Transacted(const std::string& owner, int32_t start, uint16_t type, uint8_t compression,
@@ -130,6 +123,7 @@ class Walk {
     }
     std::string list;
     Transacted("table list", listStart, ptTableList, 0, &list);
+    walkTables_ = static_cast<bool>(checker_.tableWalk_);
     if (list.size() % kTableListEntrySize != 0)
       Problem(Format("Table list: size %zu is not a whole number of entries", list.size()));
     TORQTableListFile tables(pm_);
@@ -151,9 +145,18 @@ class Walk {
       if (!ids.insert(e.TableId).second) Problem(Format("Table list: table id %d is used twice", e.TableId));
       if (e.TableId > nextId)
         Problem(Format("Table list: %s has id %d above the next object id %d", who.c_str(), e.TableId, nextId));
-      Transacted(who + " metadata", e.MetadataStart, ptTableMetaData, kCompressionZlib);
-      Transacted(who + " most-updated data", e.MostUpdatedStart, ptTableMostUpdated, 0);
+      std::string metadata, mostUpdated;
+      const size_t before = checker_.problems_.size();
+      Transacted(who + " metadata", e.MetadataStart, ptTableMetaData, kCompressionZlib, &metadata);
+      Transacted(who + " most-updated data", e.MostUpdatedStart, ptTableMostUpdated, 0, &mostUpdated);
       Direct(who + " locks file", e.LocksStart, ptTableLocks, slots > 0 ? 12 * slots : -1);
+      if (!checker_.tableWalk_) continue;
+      if (checker_.problems_.size() != before) {
+        // The table's own pages cannot be told without its files.
+        walkTables_ = false;
+        continue;
+      }
+      Step(who, [&] { checker_.tableWalk_(checker_, e, metadata, mostUpdated); });
     }
   }
 
@@ -175,20 +178,46 @@ class Walk {
         if (signature != "ORQP") Problem(Format("Page %d: no page signature", p));
         if (type <= ptPFS || type > ptTableIndex)
           Problem(Format("Page %d: page type %d cannot be in use here", p, type));
-        else if (type >= ptFileSystemDirectory && type <= ptTableMostUpdated && !owners_.count(p))
+        else if (type >= ptFileSystemDirectory && type <= ptTableMostUpdated && !checker_.owners_.count(p))
           Problem(Format("Page %d (%s) belongs to no internal file", p, PageTypeName(type).c_str()));
+        else if (type >= ptTableRecord && walkTables_ && !checker_.owners_.count(p))
+          Problem(Format("Page %d (%s) is marked used but no structure reaches it", p, PageTypeName(type).c_str()));
       });
     }
   }
 
+  TORQDatabaseChecker& checker_;
   TORQDiskPageManager& pm_;
   int64_t present_ = 0;  // whole pages the file holds
-  std::map<int32_t, std::string> owners_;
-  std::vector<std::string> problems_;
+  // Every table was walked, so every used page must have been reached.
+  bool walkTables_ = false;
 };
 
-}  // namespace
+std::vector<std::string> TORQDatabaseChecker::Check() {
+  owners_.clear();
+  problems_.clear();
+  pageLimit_ = 0;
+  return Pass(*this).Run();
+}
 
-std::vector<std::string> TORQDatabaseChecker::Check() { return Walk(db_).Run(); }
+bool TORQDatabaseChecker::Claim(int32_t pageNo, const std::string& owner) {
+  if (pageNo < 0 || pageNo >= pageLimit_) {
+    Problem(Format("Page %d of %s is outside the file", pageNo, owner.c_str()));
+    return false;
+  }
+  auto [it, fresh] = owners_.emplace(pageNo, owner);
+  if (!fresh) Problem(Format("Page %d belongs to both %s and %s", pageNo, it->second.c_str(), owner.c_str()));
+  try {
+    if (!db_.Pages().FreeSpace().IsPageUsed(pageNo))
+      Problem(Format("Page %d of %s is marked free in the allocation maps", pageNo, owner.c_str()));
+  } catch (const std::exception& e) {
+    Problem(owner + ": " + e.what());
+  }
+  if (db_.Pages().FreeSpace().Map().IsMapPage(pageNo)) {
+    Problem(Format("Page %d of %s is an allocation map page", pageNo, owner.c_str()));
+    return false;
+  }
+  return true;
+}
 
 }  // namespace duz

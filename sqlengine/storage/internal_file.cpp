@@ -41,9 +41,14 @@ void TORQInternalDBTransactedAccessFile::Open(int32_t startPageNo) {
 std::vector<int32_t> TORQInternalDBTransactedAccessFile::Chain(int32_t sessionId) {
   RequireOpen("GetChain");
   std::vector<int32_t> chain;
-  const int32_t total = pages_.GetTotalPageCount();
+  // The page count of a disk file as this process last read it bounds the
+  // chain; the file lock and header read are paid only for a page beyond it
+  // (another process may have grown the file since).
+  auto* disk = dynamic_cast<TORQDiskPageManager*>(&pages_);
+  int32_t total = disk ? disk->Header().TotalPageCount : pages_.GetTotalPageCount();
   std::set<int32_t> seen;  // a chain that loops back is damaged, not endless
   for (int32_t next = startPage_; next != -1;) {
+    if (next >= total && disk) total = pages_.GetTotalPageCount();
     if (next < 0 || next >= total || !seen.insert(next).second)
       RaiseORQFmt(20300, "Error getting %d-th table file page. Probably database is corrupted and needs repair.",
                   static_cast<int>(chain.size()));

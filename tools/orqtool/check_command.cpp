@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "orq_command.h"
-#include "sqlengine/storage/database_checker.h"
+#include "sqlengine/api/metadata/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 namespace duz::orqtool {
@@ -9,7 +9,7 @@ namespace duz::orqtool {
 int RunCheck(const Args& args) {
   TORQDiskDatabaseData db;
   db.OpenDatabase(args.File(), args.Password(), true, false, true);
-  const auto problems = TORQDatabaseChecker(db).Check();
+  const auto problems = TORQTableChecker::CheckDatabase(db);
   for (const std::string& p : problems) std::cout << p << "\n";
   if (!problems.empty()) {
     std::cerr << "orqtool: " << problems.size() << " problem(s) found\n";

@@ -12,10 +12,39 @@ uint16_t TORQBTreeRecordPageIndexAdapter::Count(int32_t sessionId, int32_t pageN
 
 void TORQBTreeRecordPageIndexAdapter::SetCount(int32_t sessionId, int32_t pageNo, uint16_t count) {
   tree_->SetCount(sessionId, pageNo, count);
+  if (!roomyKnown_) return;
+  if (count > 0 && count < capacity_)
+    roomy_.insert(pageNo);
+  else
+    roomy_.erase(pageNo);
 }
 
 int32_t TORQBTreeRecordPageIndexAdapter::PageWithFreeSlot(int32_t sessionId, int32_t capacity) {
-  return tree_->PageWithFreeSlot(sessionId, capacity);
+  if (!roomyKnown_ || capacity != capacity_) {
+    roomy_.clear();
+    capacity_ = capacity;
+    tree_->ForEach(sessionId, [&](int32_t pageNo, uint16_t count) {
+      if (count < capacity) roomy_.insert(pageNo);
+    });
+    roomyKnown_ = true;
+  }
+  while (!roomy_.empty()) {
+    const int32_t pageNo = *roomy_.begin();
+    const uint16_t count = Count(sessionId, pageNo);
+    if (count > 0 && count < capacity) return pageNo;
+    roomy_.erase(roomy_.begin());
+  }
+  return -1;
+}
+
+void TORQBTreeRecordPageIndexAdapter::Clear(int32_t sessionId) {
+  tree_->Empty(sessionId);
+  Forget();
+}
+
+void TORQBTreeRecordPageIndexAdapter::Forget() {
+  roomy_.clear();
+  roomyKnown_ = false;
 }
 
 bool TORQBTreeRecordPageIndexAdapter::FindRecNo(int32_t sessionId, int64_t recNo, int32_t& pageNo,
@@ -45,6 +74,7 @@ int64_t TORQBTreeRecordPageIndexAdapter::RecordsBefore(int32_t sessionId, int32_
 
 void TORQBTreeRecordPageIndexAdapter::Rollback(int32_t) {
   tree_ = std::make_unique<TORQBTreeRecordPageIndex>(pages_, root_);
+  Forget();
 }
 
 int32_t TORQBTreeRecordPageIndexAdapter::Create(TORQPageManager& pages, int32_t sessionId) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "sqlengine/storage/btree/btree_page_index.h"
 #include "sqlengine/storage/records/record_page_index.h"
@@ -16,7 +17,7 @@ class TORQBTreeRecordPageIndexAdapter : public TORQRecordPageIndex {
   TORQBTreeRecordPageIndexAdapter(TORQPageManager& pages, int32_t rootPageNo);
 
   int32_t RootPageNo() const override { return root_; }
-  void Clear(int32_t sessionId) override { tree_->Empty(sessionId); }
+  void Clear(int32_t sessionId) override;
   uint16_t Count(int32_t sessionId, int32_t pageNo) override;
   void SetCount(int32_t sessionId, int32_t pageNo, uint16_t count) override;
   int32_t FirstPage(int32_t sessionId) override { return tree_->FirstPage(sessionId); }
@@ -36,9 +37,18 @@ class TORQBTreeRecordPageIndexAdapter : public TORQRecordPageIndex {
   static void Drop(TORQPageManager& pages, int32_t sessionId, int32_t rootPageNo);
 
  private:
+  void Forget();
+
   TORQPageManager& pages_;
   int32_t root_;
   std::unique_ptr<TORQBTreeRecordPageIndex> tree_;
+  // Pages with a free slot, learnt by one walk of the tree and kept up to
+  // date by SetCount, so an insert does not walk every page of the table.
+  // Each answer is confirmed against the tree (another session may have
+  // filled the page).
+  std::set<int32_t> roomy_;
+  bool roomyKnown_ = false;
+  int32_t capacity_ = 0;
 };
 
 }  // namespace duz

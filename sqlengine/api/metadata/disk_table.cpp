@@ -48,6 +48,35 @@ void FillMemoryIndex(TORQDiskDatabaseData& db, TORQDiskRecordManager& records, i
   records.Counters().RecordCount = stored;
 }
 
+TORQMemoryRecordReader ReaderOf(TORQDiskRecordManager& records) {
+  return [&records](int32_t sessionId, const TORQRecordId& id, std::vector<uint8_t>& out) {
+    out.assign(static_cast<size_t>(records.Layout().MemorySize()), 0);
+    return records.ReadRecord(sessionId, id, out.data());
+  };
+}
+
+TORQRecordWalker WalkerOf(TORQDiskRecordManager& records) {
+  return [&records](int32_t sessionId, const TORQRecordVisitor& visit) {
+    std::vector<uint8_t> record(static_cast<size_t>(records.Layout().MemorySize()), 0);
+    TORQNavigationRequest request;
+    request.Mode = nmNext;
+    request.Record = record.data();
+    while (records.GetRecord(sessionId, request) == nrOk) visit(request.Current, record.data());
+  };
+}
+
+// Answers key questions for one index only, from an answer already known.
+class TORQOneIndexKeyAnswer : public TORQKeyChecker {
+ public:
+  TORQOneIndexKeyAnswer(int32_t indexId, bool mayInsert) : indexId_(indexId), mayInsert_(mayInsert) {}
+  bool CanInsertKey(int32_t, int32_t indexId, const uint8_t*) override { return indexId != indexId_ || mayInsert_; }
+  bool CanChangeKey(int32_t, int32_t, const uint8_t*, const uint8_t*, const TORQRecordId&) override { return true; }
+
+ private:
+  int32_t indexId_;
+  bool mayInsert_;
+};
+
 }  // namespace
 
 int32_t TORQDiskTable::Create(TORQDiskDatabaseData& db, const std::string& name, TORQTableMetadata m) {
@@ -76,12 +105,13 @@ int32_t TORQDiskTable::Create(TORQDiskDatabaseData& db, const std::string& name,
   int32_t id = -1;
   db.UnderTablesLock([&] {
     m.RecordPageIndexRoot = RecordPageIndexFactory().Create(db.Pages(), kSystemSessionId);
+    TORQTableRecordHooks::CreateStructures(db.Pages(), kSystemSessionId, m);
     id = db.CreateTable(name, m.Serialize(), NewCounters(m).Serialize());
   });
   return id;
 }
 
-void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name, TORQRecordHooks* hooks) {
+void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name) {
   db.UnderTablesLock([&] {
     const TORQTableListEntry entry = db.FindTable(name);
     TORQTableMetadata m = TORQTableMetadata::Parse(db.ReadTableMetadata(kSystemSessionId, entry));
@@ -91,7 +121,7 @@ void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name, TORQ
     TORQDiskRecordManager records(db.Pages(), entry.TableId, layout, *index, counters);
     records.IsPageUsed = [&db](int32_t p) { return db.Pages().FreeSpace().IsPageUsed(p); };
     FillMemoryIndex(db, records, kSystemSessionId, name);
-    if (hooks) hooks->OnEmptyTable(kSystemSessionId);
+    TORQTableRecordHooks(db.Pages(), m, layout, ReaderOf(records), WalkerOf(records)).DropAll(kSystemSessionId);
     records.EmptyTable(kSystemSessionId);
     RecordPageIndexFactory().Drop(db.Pages(), kSystemSessionId, m.RecordPageIndexRoot);
     db.DropTable(name);
@@ -112,6 +142,8 @@ TORQDiskTable::TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const 
     records_ = std::make_unique<TORQDiskRecordManager>(db.Pages(), tableId_, layout_, *index_, counters_);
     records_->IsPageUsed = [&db](int32_t p) { return db.Pages().FreeSpace().IsPageUsed(p); };
     records_->SetCheckOwnership(db.Pages().Header().FormatVersion >= kMinSoundFormatVersion);
+    hooks_ = std::make_unique<TORQTableRecordHooks>(db.Pages(), meta_, layout_, ReaderOf(*records_),
+                                                    WalkerOf(*records_));
     Load();
   } catch (...) {
     db.CloseTable(sessionId, tableId_);
@@ -166,6 +198,7 @@ auto TORQDiskTable::Write(Fn&& fn) {
 TORQRecordId TORQDiskTable::Insert(uint8_t* record) {
   return Write([&] {
     fields_->ApplyAutoincValues(session_, record);
+    CheckConstraints(record, nullptr, {});
     hooks_->BeforeInsert(session_, record);
     TORQRecordId id;
     if (!records_->InsertRecord(session_, record, id)) throw EORQException(records_->LastError(), 0);
@@ -178,6 +211,7 @@ bool TORQDiskTable::Update(const TORQRecordId& id, uint8_t* record) {
   std::vector<uint8_t> old;
   if (!Read(id, old)) return false;
   return Write([&] {
+    CheckConstraints(record, old.data(), id);
     hooks_->BeforeUpdate(session_, old.data(), record, id);
     if (!records_->UpdateRecord(session_, record, id)) return false;
     hooks_->AfterUpdate(session_, record, id);
@@ -201,6 +235,61 @@ void TORQDiskTable::EmptyTable() {
     return true;
   });
 }
+
+void TORQDiskTable::CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id) {
+  TORQConstraintCheck check;
+  check.SessionId = session_;
+  check.Record = record;
+  check.CheckKeys = true;
+  check.Raise = true;
+  check.Inserting = oldRecord == nullptr;
+  check.Id = id;
+  check.OldRecord = oldRecord;
+  check.RecordCount = counters_.RecordCount;
+  constraints_.Check(check, layout_, &hooks_->Indexes());
+}
+
+void TORQDiskTable::AddIndex(const TORQIndexDef& index) {
+  if (meta_.Indexes.IndexOf(index.Name) >= 0)
+    RaiseORQFmt(20022, "Cannot create index '%s'. Index already exists", index.Name.c_str());
+  TORQTableMetadata m = meta_;
+  auto def = std::make_unique<TORQIndexDef>(index);
+  def->ObjectId = db_.NewObjectId();
+  def->Temporary = false;
+  TORQRecordKeyRef(IndexFieldsOf(*def, m.Fields));
+  TORQIndexDef& added = m.Indexes.Add(std::move(def));
+  if (TORQConstraintDef* c = m.Constraints.AddFromIndex(added)) c->ObjectId = db_.NewObjectId();
+  TORQBaseConstraintManager constraints(m);
+  constraints.BindConstraints();
+  try {
+    Write([&] {
+      added.RootPageNo = TORQIndexRecordHooks::CreateTree(db_.Pages(), session_, added, m.Fields);
+      // Each record's key is admitted as if the record were inserted: the
+      // new constraint's messages report records that violate it.
+      auto admit = [&](const uint8_t* record, bool duplicate) {
+        TORQOneIndexKeyAnswer answer(added.ObjectId, !duplicate);
+        TORQConstraintCheck check;
+        check.SessionId = session_;
+        check.Record = record;
+        check.CheckKeys = true;
+        check.RecordCount = counters_.RecordCount;
+        constraints.Check(check, layout_, &answer);
+      };
+      hooks_->Indexes().AddIndex(session_, added, m.Fields, Walker(), admit);
+      db_.WriteTableMetadata(session_, db_.OpenedTable(tableId_)->Entry, m.Serialize());
+      return true;
+    });
+  } catch (...) {
+    // The maintained indexes are those of the metadata as it stands.
+    hooks_ = std::make_unique<TORQTableRecordHooks>(db_.Pages(), meta_, layout_, ReaderOf(*records_),
+                                                    WalkerOf(*records_));
+    throw;
+  }
+  meta_ = m;
+  constraints_.BindConstraints();
+}
+
+TORQRecordWalker TORQDiskTable::Walker() { return WalkerOf(*records_); }
 
 bool TORQDiskTable::Read(const TORQRecordId& id, std::vector<uint8_t>& record) {
   record.assign(static_cast<size_t>(layout_.MemorySize()), 0);

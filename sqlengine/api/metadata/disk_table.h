@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "sqlengine/api/metadata/constraint_manager.h"
+#include "sqlengine/api/metadata/table_record_hooks.h"
 #include "sqlengine/api/metadata/table_metadata.h"
 #include "sqlengine/storage/records/field_manager.h"
-#include "sqlengine/storage/records/record_hooks.h"
 #include "sqlengine/storage/records/record_manager.h"
 
 namespace duz {
@@ -36,12 +36,15 @@ TORQRecordPageIndexFactory& RecordPageIndexFactory();
 class TORQDiskTable {
  public:
   // Gives fields, indexes and derived constraints object ids, names and
-  // binds constraints, checks that a record fits a page, writes the
-  // metadata and most-updated files and lists the table; returns its id.
+  // binds constraints, checks that a record fits a page, allocates the
+  // record-page index, the BLOB page index (BLOB fields only) and the root
+  // of every index, writes the metadata and most-updated files and lists
+  // the table; returns its id.
   static int32_t Create(TORQDiskDatabaseData& db, const std::string& name, TORQTableMetadata metadata);
-  // Frees record pages and the record-page index (and, through the hooks,
-  // BLOBs and indexes), then the table's files, in one commit.
-  static void Drop(TORQDiskDatabaseData& db, const std::string& name, TORQRecordHooks* hooks = nullptr);
+  // Frees every BLOB and the BLOB page index, the record pages and the
+  // record-page index, the index trees, then the table's files, in one
+  // commit.
+  static void Drop(TORQDiskDatabaseData& db, const std::string& name);
 
   TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive = false);
   ~TORQDiskTable();
@@ -59,19 +62,27 @@ class TORQDiskTable {
   const TORQTableCounters& Counters() const { return counters_; }
   int64_t RecordCount() const { return counters_.RecordCount; }
 
-  // Index maintenance and BLOBs; not owned.
-  void SetHooks(TORQRecordHooks* hooks) { hooks_ = hooks ? hooks : &noHooks_; }
+  // BLOB storage (nullptr for a table without BLOB fields) and the indexes.
+  TORQDiskBlobManager* Blobs() { return hooks_->Blobs(); }
+  TORQIndexRecordHooks& Indexes() { return hooks_->Indexes(); }
   // While a transaction is open, writes are not committed one by one.
   bool InTransaction = false;
 
   std::vector<uint8_t> NewRecord() const { return layout_.NewMemoryRecord(); }
-  // Applies autoincrement values, then the write sequence. Raises the
-  // record manager's error when the record cannot be stored.
+  // Applies autoincrement values, checks the constraints (keys included),
+  // then the write sequence. Raises the record manager's error when the
+  // record cannot be stored.
   TORQRecordId Insert(uint8_t* record);
-  // False when the slot holds no record.
+  // Checks the constraints against the record's previous image, then the
+  // write sequence. False when the slot holds no record.
   bool Update(const TORQRecordId& id, uint8_t* record);
   bool Delete(const TORQRecordId& id);
   void EmptyTable();
+  // Adds an index (its definition's columns, flags and name) and builds it
+  // from the table's records in physical order. A primary or unique index
+  // derives its constraint; records that violate it make the call fail with
+  // the constraint's message and leave the table as it was.
+  void AddIndex(const TORQIndexDef& index);
   bool Read(const TORQRecordId& id, std::vector<uint8_t>& record);
 
   void Commit();
@@ -82,6 +93,8 @@ class TORQDiskTable {
 
  private:
   void Load();
+  void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id);
+  TORQRecordWalker Walker();
   void WriteCounters();
   // Runs a write; on failure the session is rolled back.
   template <typename Fn>
@@ -98,8 +111,7 @@ class TORQDiskTable {
   std::unique_ptr<TORQDiskRecordManager> records_;
   std::unique_ptr<TORQBaseFieldManager> fields_;
   TORQBaseConstraintManager constraints_{meta_};
-  TORQRecordHooks noHooks_;
-  TORQRecordHooks* hooks_ = &noHooks_;
+  std::unique_ptr<TORQTableRecordHooks> hooks_;
   bool opened_ = false;
 };
 

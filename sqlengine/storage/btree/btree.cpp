@@ -520,6 +520,7 @@ TORQBTreeCheckResult TORQBTree::Check(int32_t session) {
   } catch (const EORQException& e) {
     result.Problems.push_back(e.what());
   }
+  result.PageNos = std::move(seen);
   return result;
 }
 

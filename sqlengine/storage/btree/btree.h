@@ -21,6 +21,7 @@ struct TORQBTreeCheckResult {
   int64_t Entries = 0;  // leaf entries reached from the root
   int Depth = 0;        // levels, 1 for a lone root leaf
   int64_t Pages = 0;    // pages reached from the root
+  std::vector<int32_t> PageNos;  // those pages, in the order they were reached
   bool Ok() const { return Problems.empty(); }
 };
 

@@ -7,7 +7,11 @@
 
 namespace duz {
 
-TORQMemoryPageManager::TORQMemoryPageManager() : TORQPageManager(kMemoryPageSize, 0) {}
+TORQMemoryPageManager::TORQMemoryPageManager() : TORQPageManager(kMemoryPageSize, 0) {
+  // Reading a page is a copy of its block, so a large cache of clean copies
+  // would only double the memory.
+  SetCacheCapacity(kMemoryPageCache);
+}
 
 void TORQMemoryPageManager::Grow(int32_t slots) {
   while (static_cast<int32_t>(blocks_.size()) < slots) {
@@ -35,6 +39,7 @@ void TORQMemoryPageManager::AllocatePageNo(TORQPage& page) {
       break;
     }
   Grow(pageNo + 1);
+  if (used_[static_cast<size_t>(pageNo)]) RaiseORQ(20037, "Page allocation not released");
   blocks_[static_cast<size_t>(pageNo)]->fill(0);
   used_[static_cast<size_t>(pageNo)] = true;
   if (pageNo > highest_) highest_ = pageNo;
@@ -74,10 +79,12 @@ void PutShort(std::ostream& out, uint16_t v) {
   out.write(reinterpret_cast<const char*>(b), 2);
 }
 void GetBytes(std::istream& in, void* p, size_t n) {
+  const std::streamoff at = in.tellg();
   in.read(static_cast<char*>(p), static_cast<std::streamsize>(n));
-  if (static_cast<size_t>(in.gcount()) != n)
+  const auto got = static_cast<int>(in.gcount());
+  if (static_cast<size_t>(got) != n)
     RaiseORQFmt(10130, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
-                0, 0, static_cast<int>(n), static_cast<int>(in.gcount()));
+                static_cast<int>(at), static_cast<int>(at) + got, static_cast<int>(n), got);
 }
 int32_t GetInt(std::istream& in) {
   uint8_t b[4];

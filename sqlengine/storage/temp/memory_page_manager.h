@@ -1,6 +1,8 @@
 // Pages that live only in memory: 4096-byte pages without page header, kept
 // in an array of blocks that grows by 50 at a time, with a bit per page in
-// use. Nothing is transacted: a commit just copies changed pages back.
+// use. Nothing is transacted: a commit just copies changed pages back. Page
+// images are copies of their blocks, so a session's changes that are rolled
+// back never reach the blocks.
 #pragma once
 
 #include <array>
@@ -16,6 +18,8 @@ namespace duz {
 
 constexpr uint16_t kMemoryPageSize = 4096;
 constexpr int32_t kMemoryPageGrowth = 50;
+// Clean page copies kept by the page cache of a memory or temporary manager.
+constexpr size_t kMemoryPageCache = 64;
 
 class TORQMemoryPageManager : public TORQPageManager {
  public:

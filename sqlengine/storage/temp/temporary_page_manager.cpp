@@ -6,6 +6,7 @@
 
 #include "platform/system.h"
 #include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/temp/memory_page_manager.h"
 
 namespace duz {
 
@@ -21,7 +22,9 @@ int32_t TemporaryMemoryBudgetPages() {
 TORQTemporaryPageManager::TORQTemporaryPageManager(bool memoryOnly, int32_t memoryPages)
     : TORQPageManager(kTempPageSize, 0),
       memoryPages_(memoryOnly ? std::numeric_limits<int32_t>::max()
-                              : (memoryPages < 0 ? TemporaryMemoryBudgetPages() : memoryPages)) {}
+                              : (memoryPages < 0 ? TemporaryMemoryBudgetPages() : memoryPages)) {
+  SetCacheCapacity(kMemoryPageCache);
+}
 
 TORQTemporaryPageManager::~TORQTemporaryPageManager() {
   if (!fileName_.empty()) {

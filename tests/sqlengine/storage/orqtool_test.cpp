@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "sqlengine/api/metadata/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/storage/free_space_map.h"
 #include "storage_fixture.h"
 #include "support/temp_dir.h"
@@ -57,10 +59,16 @@ ToolResult Orqtool(const test::TempDir& dir, std::vector<std::string> args) {
   return r;
 }
 
+// Empty tables of two fields.
 void AddTables(const std::string& path, const TORQPassword& pw, const std::vector<std::string>& names) {
   TORQDiskDatabaseData db;
   db.OpenDatabase(path, pw, false, false, false);
-  for (const auto& n : names) db.CreateTable(n, std::string(3000, 'm'), "most updated");
+  for (const auto& n : names) {
+    TORQTableMetadata m;
+    m.Fields.Add("Id", SQLNameToAdvancedType("INTEGER"));
+    m.Fields.Add("Note", SQLNameToAdvancedType("VARCHAR"), 20).Default.SetAsString("none");
+    TORQDiskTable::Create(db, n, m);
+  }
 }
 
 TEST(Orqtool, CreateInfoCheckForEveryCipherAndPageSize) {

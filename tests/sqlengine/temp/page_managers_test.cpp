@@ -1,5 +1,6 @@
-// Memory and temporary page managers: page numbering, the stream form of a
-// memory page manager, spilling to a temporary file that disappears.
+// Memory and temporary page managers and the temporary record manager: page
+// numbering, the stream form of a memory page manager, unallocated pages,
+// spilling beyond the memory budget to a temporary file that disappears.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,10 +83,30 @@ TEST(MemoryPageManager, NumbersPagesFromTheFirstClearBitAndRoundTripsThroughAStr
 }
 
 TEST(MemoryPageManager, UnallocatedPagesAreRefused) {
-  TORQMemoryPageManager pm;
-  NewPage(pm, "a");
-  EXPECT_EQ(NativeErrorOf([&] { pm.GetPage(0, 3, true, 255); }), 10392);
-  EXPECT_EQ(NativeErrorOf([&] { pm.FreePageNo(3); }), 20037);
+  TORQMemoryPageManager memory;
+  TORQTemporaryPageManager temporary(false, 2);
+  struct Row {
+    const char* What;
+    TORQPageManager& Pages;
+    bool Write;
+    int Number;
+  } rows[] = {
+      {"memory read", memory, false, 10392},
+      {"memory write", memory, true, 10393},
+      {"temporary read", temporary, false, 10396},
+      {"temporary write", temporary, true, 10397},
+  };
+  for (const Row& row : rows) {
+    NewPage(row.Pages, "a");
+    TORQPage page(&row.Pages, 4096, 0);
+    page.PageNo = 3;
+    page.AllocateBuffer();
+    EXPECT_EQ(NativeErrorOf([&] { row.Write ? row.Pages.WritePage(page) : (void)row.Pages.ReadPage(page); }),
+              row.Number)
+        << row.What;
+  }
+  EXPECT_EQ(NativeErrorOf([&] { memory.GetPage(0, 3, true, 255); }), 10392);
+  EXPECT_EQ(NativeErrorOf([&] { memory.FreePageNo(3); }), 20037);
 }
 
 TEST(TemporaryPageManager, SpillsToAFileThatIsGoneAfterwards) {
