@@ -73,30 +73,32 @@ TEST(Crc32Test, RawUpdateMatchesBitwiseReference) {
   EXPECT_EQ(Crc32(data.data(), data.size()), ~BitwiseUpdate(0xFFFFFFFFu, data.data(), data.size()));
 }
 
-// Both computations against the bitwise reference. Lengths run through
-// every tail (0..15 bytes after the 16-byte lanes) on both sides of the
-// 64-byte minimum of the folding, several rounds of its 64-byte loop and of
-// its 16-byte loop, and the data areas of 4096- and 16224-byte pages.
-TEST(Crc32Test, TableAndFoldingMatchBitwiseReference) {
-  using Update = uint32_t (*)(uint32_t, const void*, size_t);
-  struct Path {
+// Every method the CPU has against the bitwise reference. Lengths run
+// through every tail (0..15 bytes after the 16-byte lanes) on both sides of
+// the 64- and 256-byte minimums of the foldings, rounds of their 256-, 64-
+// and 16-byte loops, and the data areas of 4096- and 16224-byte pages.
+TEST(Crc32Test, EveryMethodMatchesTheBitwiseReference) {
+  struct Method {
     const char* name;
-    Update update;
+    Crc32Method method;
   };
-  std::vector<Path> paths = {{"table", Crc32UpdateTable}};
-  if (Crc32HasCarrylessFolding()) paths.push_back({"carry-less", Crc32UpdateCarryless});
+  std::vector<Method> methods;
+  for (const Method& m : {Method{"table", Crc32Method::Table}, Method{"carry-less", Crc32Method::Carryless},
+                          Method{"carry-less wide", Crc32Method::CarrylessWide}})
+    if (Crc32MethodAvailable(m.method)) methods.push_back(m);
+  EXPECT_TRUE(Crc32MethodAvailable(Crc32Method::Table));
   std::vector<size_t> lengths;
-  for (size_t n = 0; n <= 272; ++n) lengths.push_back(n);
+  for (size_t n = 0; n <= 600; ++n) lengths.push_back(n);
   for (size_t n : {1023u, 1024u, 1025u, 4056u, 16184u}) lengths.push_back(n);
   const auto data = Pattern(16184 + 8);
-  for (const Path& path : paths) {
-    for (uint32_t start : {0x00000000u, 0xFFFFFFFFu, 0x89ABCDEFu}) {
-      for (size_t offset : {0u, 1u, 7u}) {
-        for (size_t length : lengths) {
-          const uint8_t* p = data.data() + offset;
-          ASSERT_EQ(path.update(start, p, length), BitwiseUpdate(start, p, length))
-              << path.name << " " << start << "/" << offset << "/" << length;
-        }
+  for (uint32_t start : {0x00000000u, 0xFFFFFFFFu, 0x89ABCDEFu}) {
+    for (size_t offset : {0u, 1u, 7u}) {
+      for (size_t length : lengths) {
+        const uint8_t* p = data.data() + offset;
+        const uint32_t expected = BitwiseUpdate(start, p, length);
+        for (const Method& m : methods)
+          ASSERT_EQ(Crc32UpdateBy(m.method, start, p, length), expected)
+              << m.name << " " << start << "/" << offset << "/" << length;
       }
     }
   }
