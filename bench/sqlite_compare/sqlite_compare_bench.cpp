@@ -141,7 +141,7 @@ struct OurDb {
       key[0].SetAsInt32(id);
       if (!pk.Find(session, key, false, path)) std::abort();
       if (!t.Read(pk.RecordId(session, path), rec)) std::abort();
-      sum += t.Layout().GetValue(rec.data(), 2).AsInt32() + static_cast<int64_t>(t.Layout().GetValue(rec.data(), 1).AsString().size());
+      sum += t.Layout().GetValue(rec.data(), 2).AsInt32() + t.Layout().GetValue(rec.data(), 1).Size();
     }
     return sum;
   }
@@ -155,7 +155,7 @@ struct OurDb {
     req.Record = rec.data();
     int64_t sum = 0, n = 0;
     while (t.Records().GetRecord(session, req) == nrOk) {
-      for (int f = 0; f < l.FieldCount(); ++f) sum += static_cast<int64_t>(l.GetValue(rec.data(), f).AsString().size());
+      for (int f = 0; f < l.FieldCount(); ++f) sum += l.GetValue(rec.data(), f).Size();
       ++n;
     }
     if (n != g_rows) std::abort();

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "orq_command.h"
+#include "blob_json.h"
 #include "platform/text.h"
+#include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/api/metadata/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
@@ -59,9 +61,10 @@ Json TableJson(TORQDiskTable& t) {
   for (int r = t.Records().GetRecord(t.SessionId(), req); r == nrOk; r = t.Records().GetRecord(t.SessionId(), req)) {
     Json row = Json::MakeArray();
     for (int f = 0; f < t.Layout().FieldCount(); ++f) {
-      if (IsBlobType(t.Layout().BaseType(f)) && !t.Layout().IsNull(rec.data(), f))
-        row.Push(Json{});  // BLOB contents are not read yet
-      else
+      if (IsBlobType(t.Layout().BaseType(f)) && !t.Layout().IsNull(rec.data(), f)) {
+        const TORQBlobReference ref = TORQBlobReference::Load(rec.data() + t.Layout().MemoryOffset(f));
+        row.Push(BlobToJson(t.Blobs()->Read(t.SessionId(), ref), t.Layout().BaseType(f), defs[f].BlobCompression));
+      } else
         row.Push(VariantToJson(t.Layout().GetValue(rec.data(), f)));
     }
     rows.Push(std::move(row));

@@ -5,6 +5,8 @@
 //   orqtool check FILE [--password PW]
 //   orqtool load FILE --spec TABLES.json [--password PW]
 //   orqtool dump FILE [--password PW] [--table T]
+// In load and dump JSON, BLOB values are {"base64": "..."} and memo values
+// (MEMO, FORMATTEDMEMO, WIDEMEMO) plain strings.
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
 // to stderr. A subcommand is one Run function in its own file, listed below.
 #include <exception>
@@ -39,6 +41,11 @@ int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "orqtool: " << problem << "\n";
   std::cerr << "usage:\n";
   for (const Command& c : Commands()) std::cerr << "  orqtool " << c.usage << "\n";
+  std::cerr << "TABLES.json: {\"tables\":[{\"name\",\"fields\":[{\"name\",\"type\",\"size\",\"default\"}],\n"
+               "  \"indexes\":[{\"name\",\"fields\":[...],\"primary\",\"unique\",\"descending\":[...],"
+               "\"caseInsensitive\":[...]}],\"rows\":[[...]]}]}\n"
+               "  values: text as strings, dates \"YYYY-MM-DD\", times \"HH:MM:SS.mmm\", date-times\n"
+               "  \"YYYY-MM-DDTHH:MM:SS.mmm\", bytes and BLOBs {\"base64\": \"...\"}, memos as strings, NULL null\n";
   return duz::orqtool::kExitUsage;
 }
 

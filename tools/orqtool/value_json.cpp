@@ -15,38 +15,6 @@ namespace {
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string Base64Encode(const std::string& d) {
-  std::string out;
-  for (size_t i = 0; i < d.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(d[i])) << 16;
-    if (i + 1 < d.size()) v |= uint32_t(uint8_t(d[i + 1])) << 8;
-    if (i + 2 < d.size()) v |= uint8_t(d[i + 2]);
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += i + 1 < d.size() ? kB64[(v >> 6) & 63] : '=';
-    out += i + 2 < d.size() ? kB64[v & 63] : '=';
-  }
-  return out;
-}
-
-std::string Base64Decode(const std::string& text) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    const char* p = std::strchr(kB64, c);
-    if (!p || c == 0) throw JsonError("invalid base64 text");
-    acc = (acc << 6) | static_cast<uint32_t>(p - kB64);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
 std::string DateText(int32_t day) {
   int y, m, d;
   orq::DecodeDate(day, y, m, d);
@@ -85,6 +53,38 @@ const std::string& Text(const Json& j) {
 }
 
 }  // namespace
+
+std::string Base64Encode(const std::string& d) {
+  std::string out;
+  for (size_t i = 0; i < d.size(); i += 3) {
+    uint32_t v = uint32_t(uint8_t(d[i])) << 16;
+    if (i + 1 < d.size()) v |= uint32_t(uint8_t(d[i + 1])) << 8;
+    if (i + 2 < d.size()) v |= uint8_t(d[i + 2]);
+    out += kB64[(v >> 18) & 63];
+    out += kB64[(v >> 12) & 63];
+    out += i + 1 < d.size() ? kB64[(v >> 6) & 63] : '=';
+    out += i + 2 < d.size() ? kB64[v & 63] : '=';
+  }
+  return out;
+}
+
+std::string Base64Decode(const std::string& text) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const char* p = std::strchr(kB64, c);
+    if (!p || c == 0) throw JsonError("invalid base64 text");
+    acc = (acc << 6) | static_cast<uint32_t>(p - kB64);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
 
 Json VariantToJson(const TORQVariant& v) {
   if (v.IsNull()) return Json{};

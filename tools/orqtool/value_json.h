@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tools/common/json.h"
 #include "sqlengine/sql/value/orq_variant.h"
@@ -11,6 +12,9 @@
 namespace duz::orqtool {
 
 tools::Json VariantToJson(const TORQVariant& value);
+std::string Base64Encode(const std::string& bytes);
+// tools::JsonError for a character outside the alphabet.
+std::string Base64Decode(const std::string& text);
 // A value of the base type; tools::JsonError when the JSON cannot be one.
 TORQVariant JsonToVariant(const tools::Json& json, uint8_t baseType);
 

@@ -65,6 +65,10 @@ TORQRecordWalker WalkerOf(TORQDiskRecordManager& records) {
   };
 }
 
+// A record that vanished after the hooks ran: the write is rolled back (its
+// keys and BLOBs with it) and reported as not done.
+struct TORQRecordGone {};
+
 // Answers key questions for one index only, from an answer already known.
 class TORQOneIndexKeyAnswer : public TORQKeyChecker {
  public:
@@ -210,22 +214,31 @@ TORQRecordId TORQDiskTable::Insert(uint8_t* record) {
 bool TORQDiskTable::Update(const TORQRecordId& id, uint8_t* record) {
   std::vector<uint8_t> old;
   if (!Read(id, old)) return false;
-  return Write([&] {
-    CheckConstraints(record, old.data(), id);
-    hooks_->BeforeUpdate(session_, old.data(), record, id);
-    if (!records_->UpdateRecord(session_, record, id)) return false;
-    hooks_->AfterUpdate(session_, record, id);
-    return true;
-  });
+  try {
+    return Write([&] {
+      CheckConstraints(record, old.data(), id);
+      hooks_->BeforeUpdate(session_, old.data(), record, id);
+      if (!records_->UpdateRecord(session_, record, id)) throw TORQRecordGone{};
+      hooks_->AfterUpdate(session_, record, id);
+      return true;
+    });
+  } catch (const TORQRecordGone&) {
+    return false;
+  }
 }
 
 bool TORQDiskTable::Delete(const TORQRecordId& id) {
   std::vector<uint8_t> old;
   if (!Read(id, old)) return false;
-  return Write([&] {
-    hooks_->BeforeDelete(session_, old.data(), id);
-    return records_->DeleteRecord(session_, id);
-  });
+  try {
+    return Write([&] {
+      hooks_->BeforeDelete(session_, old.data(), id);
+      if (!records_->DeleteRecord(session_, id)) throw TORQRecordGone{};
+      return true;
+    });
+  } catch (const TORQRecordGone&) {
+    return false;
+  }
 }
 
 void TORQDiskTable::EmptyTable() {

@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "sqlengine/storage/blob/blob_header.h"
+#include "sqlengine/api/metadata/index_record_hooks.h"
 #include "sqlengine/api/metadata/table_checker_blob.h"
 #include "sqlengine/storage/blob/shared_blob_page.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
@@ -27,28 +28,6 @@ std::string TypeName(uint16_t type) {
 }
 
 std::string Rid(const TORQRecordId& rid) { return Format("(%d,%u)", rid.PageNo, static_cast<unsigned>(rid.Slot)); }
-
-// The index fields a definition describes, from the table's field
-// definitions; "" in `missing` when every column names a field.
-std::vector<TORQIndexField> IndexFields(const TORQIndexDef& def, const TORQFieldDefs& fields, std::string& missing) {
-  std::vector<TORQIndexField> out;
-  for (const TORQIndexColumn& c : def.Columns) {
-    const int at = fields.IndexOf(c.FieldName);
-    if (at < 0) {
-      missing = c.FieldName;
-      return {};
-    }
-    TORQIndexField f;
-    f.Name = fields[at].Name;
-    f.BaseType = fields[at].StorageType;
-    f.Size = fields[at].Size;
-    f.IndexedLength = c.MaxIndexedSize;
-    f.Descending = c.Descending;
-    f.CaseInsensitive = c.CaseInsensitive;
-    out.push_back(std::move(f));
-  }
-  return out;
-}
 
 // Walks every entry of a page-index B-tree whose structure checked sound,
 // stopping after `limit` entries whatever the leaf links say.
@@ -133,11 +112,12 @@ void TORQTableChecker::RecordPages() {
         if (!pages_.FreeSpace().IsPageUsed(p)) continue;
         TORQPageHold page(pages_, pages_.GetPage(kSession, p, true, kAnyPageType));
         auto h = page->Header();
-        if (h.PageType() == kRecordPageType && h.TableId() == entry_.TableId)
-          listed[p] = static_cast<uint16_t>(
-              TORQRecordPageView(page->Data(), static_cast<int32_t>(pages_.DataSize()), layout_.StoredSize(),
-                                 recordsPerPage_)
-                  .UsedCount());
+        if (h.PageType() != kRecordPageType || h.TableId() != entry_.TableId) continue;
+        const int32_t used = TORQRecordPageView(page->Data(), static_cast<int32_t>(pages_.DataSize()),
+                                                layout_.StoredSize(), recordsPerPage_)
+                                 .UsedCount();
+        // An emptied page is freed; one left over is reached by nothing.
+        if (used > 0) listed[p] = static_cast<uint16_t>(used);
       } catch (const std::exception&) {
         // the database walk reports unreadable pages
       }
@@ -230,7 +210,9 @@ void TORQTableChecker::Blobs() {
   if (!any) return;
   for (const auto& [rid, record] : records_)
     for (int f = 0; f < layout_.FieldCount(); ++f)
-      if (IsBlobType(layout_.BaseType(f)) && !layout_.IsNull(record.data(), f)) Blob(rid, f);
+      // The reference owns its data whatever the null bit says: deleting
+      // the record frees what it names.
+      if (IsBlobType(layout_.BaseType(f))) Blob(rid, f);
   for (const auto& [where, blob] : smallBlobs_) {
     const std::string page = Format("shared BLOB page %d", where.first);
     if (blob.References == 0)
@@ -384,17 +366,18 @@ void TORQTableChecker::Index(int i) {
     Problem(structure, "the index has no root page");
     return;
   }
-  std::string missing;
-  std::vector<TORQIndexField> fields = IndexFields(def, meta_.Fields, missing);
-  if (!missing.empty()) {
-    Problem(structure, "column '" + missing + "' is not a field of the table");
-    return;
-  }
   std::vector<int> fieldNos;
-  for (const TORQIndexColumn& c : def.Columns) fieldNos.push_back(meta_.Fields.IndexOf(c.FieldName));
+  for (const TORQIndexColumn& c : def.Columns) {
+    fieldNos.push_back(meta_.Fields.IndexOf(c.FieldName));
+    if (fieldNos.back() < 0) {
+      Problem(structure, "column '" + c.FieldName + "' is not a field of the table");
+      return;
+    }
+  }
   std::unique_ptr<TORQBTreeRecordIndex> index;
   if (!Step(structure, [&] {
-        index = std::make_unique<TORQBTreeRecordIndex>(pages_, fields, def.RootPageNo, def.Unique, def.Primary);
+        index = std::make_unique<TORQBTreeRecordIndex>(pages_, IndexFieldsOf(def, meta_.Fields), def.RootPageNo,
+                                                       def.Unique, def.Primary);
       }))
     return;
   TORQBTreeCheckResult r;
@@ -432,7 +415,9 @@ void TORQTableChecker::Index(int i) {
     else
       byRecord[rid].push_back(&key);
   }
-  for (const auto& [rid, record] : records_) {
+  for (const auto& item : records_) {
+    const TORQRecordId& rid = item.first;
+    const std::vector<uint8_t>& record = item.second;
     auto it = byRecord.find(rid);
     if (it == byRecord.end()) {
       Problem(structure, "record " + Rid(rid) + " has no entry");

@@ -15,8 +15,10 @@ void TORQTableRecordHooks::CreateStructures(TORQPageManager& pages, int32_t sess
   // Index columns are checked before any page is taken.
   for (int i = 0; i < meta.Indexes.Count(); ++i) TORQRecordKeyRef(IndexFieldsOf(meta.Indexes[i], meta.Fields));
   meta.BlobPageIndexRoot = HasBlobFields(meta) ? TORQBTreeBlobPageIndex::Create(pages, sessionId) : -1;
+  // Temporary indexes are not stored with the table: they get no tree here.
   for (int i = 0; i < meta.Indexes.Count(); ++i)
-    meta.Indexes[i].RootPageNo = TORQIndexRecordHooks::CreateTree(pages, sessionId, meta.Indexes[i], meta.Fields);
+    if (!meta.Indexes[i].Temporary)
+      meta.Indexes[i].RootPageNo = TORQIndexRecordHooks::CreateTree(pages, sessionId, meta.Indexes[i], meta.Fields);
 }
 
 TORQTableRecordHooks::TORQTableRecordHooks(TORQPageManager& pages, const TORQTableMetadata& meta,

@@ -617,6 +617,9 @@ void TORQBTree::CheckLevels(int32_t session, const std::vector<std::vector<int32
         result.Problems.push_back(Integrity(row[i], 0, "leaf above the leaf level"));
       if (depth > 0 && !page->IsRoot() && page->Count() * page->EntrySize() + kBtEntries > page->DataSize())
         result.Problems.push_back(Integrity(row[i], 0, "page overfull"));
+      // A page whose key size or count is wrong was reported by CheckPage;
+      // its entries cannot be read.
+      if (page->KeySize() != keys_.KeySize() || page->Count() > page->Capacity()) continue;
       if (depth + 1 == levels.size()) {
         // Leaf entries in sequence across pages.
         for (size_t j = 0; j < page->Count(); ++j) {

@@ -31,6 +31,8 @@ void TORQBTreePage::SetCount(uint16_t v) { le::PutU16(data_ + kBtCount, v); }
 uint16_t TORQBTreePage::Extra() const { return le::GetU16(data_ + kBtExtraSize); }
 
 size_t TORQBTreePage::Capacity() const {
+  // A damaged extra size larger than the data area leaves room for nothing.
+  if (kBtEntries + static_cast<size_t>(Extra()) > DataSize()) return 0;
   const size_t room = DataSize() - kBtEntries - Extra();
   return room / EntrySize();
 }

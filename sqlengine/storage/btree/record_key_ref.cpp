@@ -110,9 +110,55 @@ int TORQRecordKeyRef::CompareColumn(size_t column, const TORQVariant& a, const T
   return f.Descending ? -r : r;
 }
 
+namespace {
+
+template <typename T>
+int OrderOf(T x, T y) {
+  return x < y ? -1 : y < x ? 1 : 0;
+}
+
+// Numbers, dates, times and logicals compare by their value bytes directly,
+// as the value comparison would after reading them (-2: not such a type).
+int CompareFixed(uint8_t type, const uint8_t* x, const uint8_t* y) {
+  switch (type) {
+    case bftSignedInt8: return OrderOf(static_cast<int8_t>(x[0]), static_cast<int8_t>(y[0]));
+    case bftUnsignedInt8: return OrderOf(x[0], y[0]);
+    case bftSignedInt16: return OrderOf(le::GetI16(x), le::GetI16(y));
+    case bftUnsignedInt16: return OrderOf(le::GetU16(x), le::GetU16(y));
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime: return OrderOf(le::GetI32(x), le::GetI32(y));
+    case bftUnsignedInt32: return OrderOf(le::GetU32(x), le::GetU32(y));
+    case bftSignedInt64: return OrderOf(le::GetI64(x), le::GetI64(y));
+    case bftDouble:
+    case bftCurrency: {
+      double dx, dy;
+      std::memcpy(&dx, x, sizeof dx);
+      std::memcpy(&dy, y, sizeof dy);
+      return OrderOf(dx, dy);
+    }
+    case bftSingle: {
+      float fx, fy;
+      std::memcpy(&fx, x, sizeof fx);
+      std::memcpy(&fy, y, sizeof fy);
+      return OrderOf(fx, fy);
+    }
+    case bftBoolean: return OrderOf(le::GetI16(x) != 0, le::GetI16(y) != 0);
+    default: return -2;
+  }
+}
+
+}  // namespace
+
 int TORQRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool partial) const {
   for (size_t c = 0; c < fields_.size(); ++c) {
-    const int r = CompareColumn(c, View(a, c), View(b, c), partial);
+    const int32_t off = parts_[c].Offset;
+    int r = -2;
+    if (a[off] == 0 && b[off] == 0) {
+      r = CompareFixed(fields_[c].BaseType, a + off + 1, b + off + 1);
+      if (r != -2 && fields_[c].Descending) r = -r;
+    }
+    if (r == -2) r = CompareColumn(c, View(a, c), View(b, c), partial);
     if (r != 0) return r;
   }
   return 0;

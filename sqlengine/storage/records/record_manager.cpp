@@ -136,9 +136,10 @@ int TORQDiskRecordManager::Deliver(TORQPage* page, int32_t slot, TORQNavigationR
 }
 
 int TORQDiskRecordManager::GetRecord(int32_t sessionId, TORQNavigationRequest& request) {
-  if (index_.FirstPage(sessionId) == -1) return nrEof;
-  // The first (or last) used slot of a page listed in the index.
+  // The first (or last) used slot of a page listed in the index; an empty
+  // index has no edge.
   auto edge = [&](int32_t pageNo, bool first) -> int {
+    if (pageNo == -1) return nrEof;
     TORQPage* page = ReadOwnedPage(sessionId, pageNo);
     if (!page) return nrNoRecord;
     PageHold hold{pages_, page};
@@ -152,6 +153,9 @@ int TORQDiskRecordManager::GetRecord(int32_t sessionId, TORQNavigationRequest& r
 
   const TORQRecordId cur = request.Current;
   const bool listed = cur.PageNo >= 0 && index_.Count(sessionId, cur.PageNo) > 0;
+  // A listed page proves the index is not empty; otherwise an empty table
+  // answers end of file whatever the request.
+  if (!listed && index_.FirstPage(sessionId) == -1) return nrEof;
   if (request.Mode == nmCurrent) {
     if (!listed || cur.Slot >= r_) return nrNoRecord;
     TORQPage* page = ReadOwnedPage(sessionId, cur.PageNo);

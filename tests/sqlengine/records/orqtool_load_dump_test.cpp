@@ -58,6 +58,78 @@ TEST(OrqtoolLoadDump, RoundTrip) {
   EXPECT_EQ(RunTool("check " + db + " --password pw"), 0);
 }
 
+std::string Base64(const std::string& d) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < d.size(); i += 3) {
+    uint32_t v = uint32_t(uint8_t(d[i])) << 16;
+    if (i + 1 < d.size()) v |= uint32_t(uint8_t(d[i + 1])) << 8;
+    if (i + 2 < d.size()) v |= uint8_t(d[i + 2]);
+    for (int k = 0; k < 4; ++k) out += k <= static_cast<int>(std::min<size_t>(d.size() - i, 3)) ? a[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// One field of every SQL type, indexes of every option, small and large BLOBs
+// and memos: loaded and dumped it gives back the same description, and the
+// file checks clean. Dumped again into an encrypted file of another page
+// size, it dumps the same.
+TEST(OrqtoolLoadDump, EveryTypeIndexesAndBlobsRoundTrip) {
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i * 7);
+  std::string memo, wide;
+  for (int i = 0; i < 600; ++i) memo += "m\u00e9mo " + std::to_string(i) + " ";
+  for (int i = 0; i < 400; ++i) wide += "\u00e0 " + std::to_string(i);
+  std::string fields;
+  const std::pair<const char*, int> types[] = {
+      {"AUTOINC", 0},  {"CHAR", 5},    {"STRING", 10},   {"WIDECHAR", 4}, {"WIDESTRING", 6}, {"SMALLINT", 0},
+      {"SHORTINT", 0}, {"INTEGER", 0}, {"LARGEINT", 0},  {"WORD", 0},     {"BYTE", 0},       {"CARDINAL", 0},
+      {"FLOAT", 0},    {"SINGLE", 0},  {"EXTENDED", 0},  {"LOGICAL", 0},  {"CURRENCY", 0},   {"DATE", 0},
+      {"TIME", 0},     {"DATETIME", 0}, {"TIMESTAMP", 0}, {"BYTES", 3},   {"VARBYTES", 4},   {"BLOB", 0},
+      {"GRAPHIC", 0},  {"MEMO", 0},    {"FORMATTEDMEMO", 0}, {"WIDEMEMO", 0}, {"GUID", 38},
+  };
+  for (const auto& [type, size] : types)
+    fields += std::string(fields.empty() ? "" : ",") + R"({"name":"F_)" + type + R"(","type":")" + type +
+              R"(","size":)" + std::to_string(size) + R"(,"default":null})";
+  const std::string nulls = ",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,"
+                            "null,null,null,null,null,null,null,null,null,null";
+  const std::string description =
+      R"({"tables":[{"name":"All","fields":[)" + fields +
+      R"(],"indexes":[{"name":"PK","fields":["F_AUTOINC"],"primary":true,"unique":false,"descending":[],)"
+      R"("caseInsensitive":[]},{"name":"ByText","fields":["F_STRING","F_INTEGER"],"primary":false,"unique":true,)"
+      R"("descending":["F_INTEGER"],"caseInsensitive":["F_STRING"]},{"name":"ByDate","fields":["F_DATE"],)"
+      R"("primary":false,"unique":false,"descending":[],"caseInsensitive":[]}],"rows":[)"
+      R"([1,"ab","Élan","wç","wide",-3,-4,5,6,7,8,9,1.5,2.5,3.25,true,4.75,"2020-02-29","23:59:59.999",)"
+      R"("1899-12-30T12:00:00.000","2001-01-01T00:00:00.001",{"base64":"AQID"},{"base64":"/wABAg=="},)"
+      R"({"base64":"AAEC/w=="},{"base64":""},"mémo","fmt","wide mémo","{12345678-1234-1234-1234-123456789012}"],)"
+      "[2" + nulls + "]," +
+      R"([3,"ABC","élan","x","y",0,0,-5,-6,0,0,0,-1.5,0,0,false,0,"0001-01-01","00:00:00.000",)"
+      R"("9999-12-31T23:59:59.999","1899-12-30T00:00:00.000",{"base64":"AAAA"},{"base64":"AAAAAA=="},)"
+      R"({"base64":")" + Base64(binary) + R"("},{"base64":")" + Base64(binary.substr(0, 40)) + R"("},")" + memo +
+      R"(",null,")" + wide + R"(",null]]}]})";
+  test::TempDir dir;
+  const std::string db = dir / "d.fdb", again = dir / "e.fdb", in = dir / "s.json", out = dir / "out.json";
+  WriteText(in, description);
+  ASSERT_EQ(RunTool("create " + db + " --page-size 1024"), 0);
+  ASSERT_EQ(RunTool("load " + db + " --spec " + in), 0);
+  std::string dumped;
+  ASSERT_EQ(RunTool("dump " + db, &dumped, out), 0);
+  // \u escapes of the description come back as UTF-8.
+  std::string expected = Compact(description);
+  for (auto [esc, utf8] : {std::pair{"\\u00c9", "\xC3\x89"}, {"\\u00e9", "\xC3\xA9"}, {"\\u00e7", "\xC3\xA7"},
+                           {"\\u00e0", "\xC3\xA0"}})
+    for (size_t at; (at = expected.find(esc)) != std::string::npos;) expected.replace(at, 6, utf8);
+  EXPECT_EQ(Compact(dumped), expected);
+  EXPECT_EQ(RunTool("check " + db), 0);
+
+  ASSERT_EQ(RunTool("create " + again + " --page-size 4096 --password pw --cipher 2"), 0);
+  ASSERT_EQ(RunTool("load " + again + " --password pw --spec " + out), 0);
+  std::string second;
+  ASSERT_EQ(RunTool("dump " + again + " --password pw", &second, dir / "out2.json"), 0);
+  EXPECT_EQ(second, dumped);
+  EXPECT_EQ(RunTool("check " + again + " --password pw"), 0);
+}
+
 TEST(OrqtoolLoadDump, BadInput) {
   test::TempDir dir;
   const std::string db = dir / "d.fdb", description = dir / "s.json";
@@ -72,6 +144,16 @@ TEST(OrqtoolLoadDump, BadInput) {
       {R"({"tables":[{"name":"C","fields":[{"name":"F","type":"INTEGER"}],"rows":[[1,2]]}]})", "row length"},
       {R"({"tables":[{"name":"D","fields":[{"name":"F","type":"VARCHAR","size":5000}]}]})", "record too large"},
       {R"({"tables":[)", "broken JSON"},
+      {R"({"tables":[{"name":"E","fields":[{"name":"F","type":"INTEGER"}],"indexes":[{"name":"U","fields":["F"],)"
+       R"("unique":true}],"rows":[[1],[1]]}]})",
+       "unique key twice"},
+      {R"({"tables":[{"name":"G","fields":[{"name":"F","type":"BLOB"}],"indexes":[{"name":"X","fields":["F"]}]}]})",
+       "index on a BLOB"},
+      {R"({"tables":[{"name":"H","fields":[{"name":"F","type":"INTEGER"}],"indexes":[{"name":"X","fields":["Q"]}]}]})",
+       "index on no field"},
+      {R"({"tables":[{"name":"I","fields":[{"name":"F","type":"BLOB"}],"rows":[[12]]}]})", "BLOB given a number"},
+      {R"({"tables":[{"name":"J","fields":[{"name":"F","type":"MEMO"}],"rows":[[{"base64":"AA=="}]]}]})",
+       "memo given bytes"},
   };
   for (const Case& c : cases) {
     WriteText(description, c.description);
