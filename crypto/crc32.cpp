@@ -14,6 +14,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define DUZ_CRC32_CARRYLESS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -172,9 +173,14 @@ bool DetectCarryless() {
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 }
 
+// AVX-512 through the compiler's check (which also asks whether the system
+// saves the 512-bit registers); VPCLMULQDQ from CPUID leaf 7 (ECX bit 10),
+// as not every compiler knows its name.
 bool DetectCarrylessWide() {
   __builtin_cpu_init();
-  return DetectCarryless() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return DetectCarryless() && __builtin_cpu_supports("avx512f") && (c & (1u << 10)) != 0;
 }
 
 #endif

@@ -104,10 +104,10 @@ TEST(BlockCipherTest, KnownAnswerVectors) {
   }
 }
 
-// The batch decryption (pipelined in the library for AES) equals block by
-// block decryption, each result xored with its xor block: in place and into
-// another buffer, with and without xor blocks, for counts around the
-// library's groups of 4 and 8 blocks.
+// The batch decryption (the library's pipelined code, or the wide AES code
+// for 16-byte AES keys) equals block by block decryption, each result xored
+// with its xor block: in place and into another buffer, with and without xor
+// blocks, for counts around groups of 4, 8 and 16 blocks.
 TEST(BlockCipherTest, DecryptBlocksEqualsOneBlockAtATime) {
   std::mt19937 rng(7);
   for (CipherKind kind : {CipherKind::Rijndael, CipherKind::DES, CipherKind::Blowfish, CipherKind::Twofish,
@@ -118,7 +118,7 @@ TEST(BlockCipherTest, DecryptBlocksEqualsOneBlockAtATime) {
     for (auto& b : key) b = static_cast<uint8_t>(rng());
     cipher->SetKey(key.data(), kind == CipherKind::DES ? 8 : 16);
     const size_t bs = cipher->BlockSize();
-    for (size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 253u}) {
+    for (size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 16u, 17u, 31u, 36u, 253u}) {
       std::vector<uint8_t> in(count * bs), mask(count * bs);
       for (auto& b : in) b = static_cast<uint8_t>(rng());
       for (auto& b : mask) b = static_cast<uint8_t>(rng());
