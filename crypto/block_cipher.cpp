@@ -8,7 +8,7 @@
 #include <cryptopp/square.h>
 #include <cryptopp/twofish.h>
 
-#include "crypto/aes128_wide_decryptor.h"
+#include "crypto/aes128_batch_decryptor.h"
 #include "crypto/cryptopp_block_cipher.h"
 
 namespace duz::crypto {
@@ -47,7 +47,7 @@ const KeyRule kSquareKeys{16, 16, AcceptAll, PrepareAsIs};
 const KeyRule kGostKeys{1, 32, AcceptAll, PrepareGost};
 
 // Rijndael from the library, with batches of blocks under a 16-byte key
-// decrypted by the wide AES code where the CPU has it.
+// decrypted by the batch AES code where the CPU has it.
 class RijndaelCipher final : public BlockCipher {
  public:
   std::string Name() const override { return lib_.Name(); }
@@ -55,21 +55,22 @@ class RijndaelCipher final : public BlockCipher {
   size_t MaxKeySize() const override { return lib_.MaxKeySize(); }
   void SetKey(const uint8_t* key, size_t length) override {
     lib_.SetKey(key, length);  // checks the length first; on a throw the old key stays
-    wide_.reset();
-    if (length == 16 && Aes128WideDecryptor::Available()) wide_ = std::make_unique<Aes128WideDecryptor>(key);
+    batch_.reset();
+    AesBatchMethod method;
+    if (length == 16 && Aes128BatchDecryptor::Best(method)) batch_ = std::make_unique<Aes128BatchDecryptor>(key, method);
   }
   void EncryptBlock(const uint8_t* in, uint8_t* out) const override { lib_.EncryptBlock(in, out); }
   void DecryptBlock(const uint8_t* in, uint8_t* out) const override { lib_.DecryptBlock(in, out); }
   void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
-    if (wide_)
-      wide_->DecryptBlocks(in, xorBlocks, out, count);
+    if (batch_)
+      batch_->DecryptBlocks(in, xorBlocks, out, count);
     else
       lib_.DecryptBlocks(in, xorBlocks, out, count);
   }
 
  private:
   CryptoppBlockCipher<CryptoPP::Rijndael> lib_{"Rijndael", kRijndaelKeys};
-  std::unique_ptr<Aes128WideDecryptor> wide_;
+  std::unique_ptr<Aes128BatchDecryptor> batch_;
 };
 
 }  // namespace

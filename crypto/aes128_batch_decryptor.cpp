@@ -1,16 +1,17 @@
-#include "crypto/aes128_wide_decryptor.h"
+#include "crypto/aes128_batch_decryptor.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DUZ_AES_WIDE 1
+#define DUZ_AES_BATCH 1
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 namespace duz::crypto {
 
-#ifdef DUZ_AES_WIDE
+#ifdef DUZ_AES_BATCH
 
 namespace {
 
@@ -53,6 +54,32 @@ DUZ_AES_TARGET inline __m128i DecryptOne(__m128i b, const __m128i* k) {
   b = _mm_xor_si128(b, k[0]);
   for (int r = 1; r < 10; ++r) b = _mm_aesdec_si128(b, k[r]);
   return _mm_aesdeclast_si128(b, k[10]);
+}
+
+DUZ_AES_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Eight blocks per round in 128-bit registers, then one at a time.
+DUZ_AES_TARGET void DecryptNarrow(const uint8_t (*keys)[16], const uint8_t* in, const uint8_t* xorBlocks,
+                                  uint8_t* out, size_t count) {
+  __m128i k[11];
+  for (int r = 0; r < 11; ++r) k[r] = Load(keys[r]);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i b[8];
+    for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(Load(in + 16 * (i + j)), k[0]);
+    for (int r = 1; r < 10; ++r)
+      for (int j = 0; j < 8; ++j) b[j] = _mm_aesdec_si128(b[j], k[r]);
+    for (int j = 0; j < 8; ++j) {
+      b[j] = _mm_aesdeclast_si128(b[j], k[10]);
+      if (xorBlocks) b[j] = _mm_xor_si128(b[j], Load(xorBlocks + 16 * (i + j)));
+    }
+    for (int j = 0; j < 8; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (i + j)), b[j]);
+  }
+  for (; i < count; ++i) {
+    __m128i b = DecryptOne(Load(in + 16 * i), k);
+    if (xorBlocks) b = _mm_xor_si128(b, Load(xorBlocks + 16 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), b);
+  }
 }
 
 DUZ_VAES_TARGET inline __m512i LoadWide(const uint8_t* p) { return _mm512_loadu_si512(p); }
@@ -113,37 +140,56 @@ DUZ_VAES_TARGET void DecryptWide(const uint8_t (*keys)[16], const uint8_t* in, c
 // AVX-512 through the compiler's check (which also asks whether the system
 // saves the 512-bit registers); VAES from CPUID leaf 7 (ECX bit 9), as not
 // every compiler knows its name.
-bool Detect() {
+bool DetectAesNi() {
   __builtin_cpu_init();
+  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+}
+
+bool DetectVaes() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("avx512f") &&
-         (c & (1u << 9)) != 0;
+  return DetectAesNi() && __builtin_cpu_supports("avx512f") && (c & (1u << 9)) != 0;
 }
 
 }  // namespace
 
-bool Aes128WideDecryptor::Available() {
-  static const bool has = Detect();
-  return has;
+bool Aes128BatchDecryptor::Available(AesBatchMethod method) {
+  static const bool aesNi = DetectAesNi(), vaes = DetectVaes();
+  return method == AesBatchMethod::Vaes512 ? vaes : aesNi;
 }
 
-Aes128WideDecryptor::Aes128WideDecryptor(const uint8_t key[16]) { ExpandDecryptionKeys(key, roundKeys_); }
+Aes128BatchDecryptor::Aes128BatchDecryptor(const uint8_t key[16], AesBatchMethod method) : method_(method) {
+  ExpandDecryptionKeys(key, roundKeys_);
+}
 
-void Aes128WideDecryptor::DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out,
-                                        size_t count) const {
-  DecryptWide(roundKeys_, in, xorBlocks, out, count);
+void Aes128BatchDecryptor::DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out,
+                                         size_t count) const {
+  if (method_ == AesBatchMethod::Vaes512)
+    DecryptWide(roundKeys_, in, xorBlocks, out, count);
+  else
+    DecryptNarrow(roundKeys_, in, xorBlocks, out, count);
 }
 
 #else
 
-bool Aes128WideDecryptor::Available() { return false; }
-Aes128WideDecryptor::Aes128WideDecryptor(const uint8_t*) : roundKeys_{} {}
-void Aes128WideDecryptor::DecryptBlocks(const uint8_t*, const uint8_t*, uint8_t*, size_t) const {}
+bool Aes128BatchDecryptor::Available(AesBatchMethod) { return false; }
+Aes128BatchDecryptor::Aes128BatchDecryptor(const uint8_t*, AesBatchMethod method)
+    : method_(method), roundKeys_{} {}
+void Aes128BatchDecryptor::DecryptBlocks(const uint8_t*, const uint8_t*, uint8_t*, size_t) const {}
 
 #endif
 
-Aes128WideDecryptor::~Aes128WideDecryptor() {
+bool Aes128BatchDecryptor::Best(AesBatchMethod& method) {
+  for (AesBatchMethod m : {AesBatchMethod::Vaes512, AesBatchMethod::AesNi}) {
+    if (Available(m)) {
+      method = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+Aes128BatchDecryptor::~Aes128BatchDecryptor() {
   // Key material does not outlive the object.
   volatile uint8_t* p = &roundKeys_[0][0];
   for (size_t i = 0; i < sizeof roundKeys_; ++i) p[i] = 0;
