@@ -8,6 +8,7 @@
 #include <cryptopp/square.h>
 #include <cryptopp/twofish.h>
 
+#include "crypto/aes128_batch_decryptor.h"
 #include "crypto/cryptopp_block_cipher.h"
 
 namespace duz::crypto {
@@ -45,12 +46,39 @@ const KeyRule kTwofishKeys{1, 32, AcceptAll, PrepareTwofish};
 const KeyRule kSquareKeys{16, 16, AcceptAll, PrepareAsIs};
 const KeyRule kGostKeys{1, 32, AcceptAll, PrepareGost};
 
+// Rijndael from the library, with batches of blocks under a 16-byte key
+// decrypted by the batch AES code where the CPU has it.
+class RijndaelCipher final : public BlockCipher {
+ public:
+  std::string Name() const override { return lib_.Name(); }
+  size_t BlockSize() const override { return lib_.BlockSize(); }
+  size_t MaxKeySize() const override { return lib_.MaxKeySize(); }
+  void SetKey(const uint8_t* key, size_t length) override {
+    lib_.SetKey(key, length);  // checks the length first; on a throw the old key stays
+    batch_.reset();
+    AesBatchMethod method;
+    if (length == 16 && Aes128BatchDecryptor::Best(method)) batch_ = std::make_unique<Aes128BatchDecryptor>(key, method);
+  }
+  void EncryptBlock(const uint8_t* in, uint8_t* out) const override { lib_.EncryptBlock(in, out); }
+  void DecryptBlock(const uint8_t* in, uint8_t* out) const override { lib_.DecryptBlock(in, out); }
+  void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
+    if (batch_)
+      batch_->DecryptBlocks(in, xorBlocks, out, count);
+    else
+      lib_.DecryptBlocks(in, xorBlocks, out, count);
+  }
+
+ private:
+  CryptoppBlockCipher<CryptoPP::Rijndael> lib_{"Rijndael", kRijndaelKeys};
+  std::unique_ptr<Aes128BatchDecryptor> batch_;
+};
+
 }  // namespace
 
 std::unique_ptr<BlockCipher> CreateBlockCipher(CipherKind kind) {
   switch (kind) {
     case CipherKind::Rijndael:
-      return std::make_unique<CryptoppBlockCipher<CryptoPP::Rijndael>>("Rijndael", kRijndaelKeys);
+      return std::make_unique<RijndaelCipher>();
     case CipherKind::DES:
       return std::make_unique<CryptoppBlockCipher<CryptoPP::DES>>("DES", kDesKeys);
     case CipherKind::Blowfish:

@@ -25,11 +25,17 @@ class BlockCipher {
   // One block, in place allowed (in == out).
   virtual void EncryptBlock(const uint8_t* in, uint8_t* out) const = 0;
   virtual void DecryptBlock(const uint8_t* in, uint8_t* out) const = 0;
-  // `count` consecutive blocks, each on its own (no chaining); in and out
-  // must not overlap. Libraries that pipeline blocks do this much faster.
-  virtual void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+  // `count` consecutive blocks, each on its own (no chaining), each result
+  // xored with the matching block of `xorBlocks` when that is not null. `out`
+  // may be `in` (in place); otherwise they must not overlap. Libraries that
+  // pipeline blocks do this much faster than one block at a time.
+  virtual void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const {
     const size_t bs = BlockSize();
-    for (size_t i = 0; i < count; ++i) DecryptBlock(in + i * bs, out + i * bs);
+    for (size_t i = 0; i < count; ++i) {
+      DecryptBlock(in + i * bs, out + i * bs);
+      if (xorBlocks)
+        for (size_t j = 0; j < bs; ++j) out[i * bs + j] ^= xorBlocks[i * bs + j];
+    }
   }
 };
 

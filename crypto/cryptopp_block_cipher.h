@@ -84,9 +84,13 @@ class CryptoppBlockCipher final : public BlockCipher {
     decryption_.ProcessBlock(in, out);
   }
 
-  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const override {
+  // BT_AllowParallel lets the library run several blocks through its
+  // pipelined (AES-NI, SIMD) code at once; without it, it goes one by one.
+  void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
     if (!keyed_) ThrowNotInitialized(name_);
-    if (count) decryption_.AdvancedProcessBlocks(in, nullptr, out, count * Algorithm::BLOCKSIZE, 0);
+    if (count)
+      decryption_.AdvancedProcessBlocks(in, xorBlocks, out, count * Algorithm::BLOCKSIZE,
+                                        CryptoPP::BlockTransformation::BT_AllowParallel);
   }
 
  private:

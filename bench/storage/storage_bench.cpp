@@ -142,15 +142,25 @@ int main(int argc, char** argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nEncryption cost (AES-128 time / plain time, %d pages of 4096 bytes):\n", g_pages);
+  // Per page of 4096 bytes, from the fastest run: MB/s = pages * 4096 / time.
+  const double bytes = static_cast<double>(g_pages) * 4096.0;
+  std::printf("\nEncryption cost (AES-128 time / plain time, %d pages of 4096 bytes, fastest run of each):\n",
+              g_pages);
+  std::printf("  %-20s %12s %12s %12s %12s %8s %8s\n", "", "plain MB/s", "AES MB/s", "plain CPU", "AES CPU",
+              "real", "CPU");
   for (const char* op : ops) {
     auto plain = reporter.best.find(std::string(op) + "/plain");
     auto aes = reporter.best.find(std::string(op) + "/aes128");
-    if (plain != reporter.best.end() && aes != reporter.best.end() && plain->second.first > 0 &&
-        plain->second.second > 0)
-      std::printf("  %-20s real time %.2fx, CPU time %.2fx\n", op, aes->second.first / plain->second.first,
-                  aes->second.second / plain->second.second);
+    if (plain == reporter.best.end() || aes == reporter.best.end() || plain->second.first <= 0 ||
+        plain->second.second <= 0)
+      continue;
+    // The reporter's times are in the benchmarks' unit, microseconds.
+    auto mbps = [&](double us) { return us > 0 ? bytes / us : 0.0; };  // bytes per microsecond = MB/s
+    std::printf("  %-20s %12.0f %12.0f %12.0f %12.0f %7.2fx %7.2fx\n", op, mbps(plain->second.first),
+                mbps(aes->second.first), mbps(plain->second.second), mbps(aes->second.second),
+                aes->second.first / plain->second.first, aes->second.second / plain->second.second);
   }
+  std::printf("  (MB/s from real time, then from CPU time; the last two columns are the cost ratios)\n");
   std::filesystem::remove_all(g_dir);
   return 0;
 }

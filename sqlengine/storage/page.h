@@ -56,6 +56,9 @@ class TORQPage {
   void SetValidation(int32_t sessionId, int32_t tableVersion);
 
  private:
+  friend class TORQSortedPageList;  // chains its pages in stamp order
+  TORQPage* stampOlder_ = nullptr;
+  TORQPage* stampNewer_ = nullptr;
   TORQPageManager* manager_;
   uint16_t pageSize_;
   uint16_t headerSize_;

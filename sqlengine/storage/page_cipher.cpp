@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "crypto/block_cipher.h"
 #include "crypto/hash.h"
@@ -38,8 +37,8 @@ class SingleCipher : public TORQBlockTransform {
   size_t BlockSize() const override { return cipher_->BlockSize(); }
   void Encrypt(uint8_t* b) const override { cipher_->EncryptBlock(b, b); }
   void Decrypt(uint8_t* b) const override { cipher_->DecryptBlock(b, b); }
-  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const override {
-    cipher_->DecryptBlocks(in, out, count);
+  void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
+    cipher_->DecryptBlocks(in, xorBlocks, out, count);
   }
 
  private:
@@ -80,6 +79,37 @@ class TripleDes24 : public TORQBlockTransform {
   static void Exchange(uint8_t* b) { std::swap_ranges(b + 4, b + 8, b + 8); }
   std::unique_ptr<crypto::BlockCipher> k_[3];
 };
+
+// The largest block of the transforms (triple DES on 24 bytes) rounded up.
+constexpr size_t kMaxBlock = 32;
+
+// feedback[0] holds F for the first of `count` ciphertext blocks; fills
+// feedback[1..count] with F[i+1] = F[i] xor C[i], on 64-bit words. The block
+// size is a template argument so that the copies compile to plain moves.
+template <size_t Bs>
+void ChainFeedbackOf(const uint8_t* cipher, uint8_t* feedback, size_t count) {
+  static_assert(Bs % 8 == 0);
+  uint64_t f[Bs / 8];
+  std::memcpy(f, feedback, Bs);
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t c[Bs / 8];
+    std::memcpy(c, cipher + i * Bs, Bs);
+    for (size_t w = 0; w < Bs / 8; ++w) f[w] ^= c[w];
+    std::memcpy(feedback + (i + 1) * Bs, f, Bs);
+  }
+}
+
+// Every block size of the page ciphers: 8, 16 or 24 bytes.
+void ChainFeedback(const uint8_t* cipher, uint8_t* feedback, size_t bs, size_t count) {
+  switch (bs) {
+    case 8: return ChainFeedbackOf<8>(cipher, feedback, count);
+    case 16: return ChainFeedbackOf<16>(cipher, feedback, count);
+    case 24: return ChainFeedbackOf<24>(cipher, feedback, count);
+    default:
+      for (size_t i = 0; i < count; ++i)
+        for (size_t j = 0; j < bs; ++j) feedback[(i + 1) * bs + j] = feedback[i * bs + j] ^ cipher[i * bs + j];
+  }
+}
 
 }  // namespace
 
@@ -147,41 +177,28 @@ bool TORQPageCipher::Decrypt(uint8_t* data, size_t size) const {
   if (!transform_) return true;
   try {
     const size_t bs = transform_->BlockSize();
-    uint8_t f[32], p[32];
-    std::memset(f, 0xFF, bs);
-    // Unlike encryption, the block decryptions do not depend on each other
-    // (the feedback is made of ciphertext only), so they run in one batch.
+    // P[i] = D(C[i]) xor F[i], with F[0] all 0xFF and F[i+1] = F[i] xor C[i]:
+    // the feedback is made of ciphertext only, so a run of feedback blocks
+    // is worked out first and the run is then decrypted as one batch that
+    // xors them in and writes the plaintext in place.
+    constexpr size_t kRun = 64;
+    uint8_t feedback[(kRun + 1) * kMaxBlock];
+    std::memset(feedback, 0xFF, bs);
     const size_t blocks = size / bs;
-    thread_local std::vector<uint8_t> plain;
-    plain.resize(blocks * bs);
-    transform_->DecryptBlocks(data, plain.data(), blocks);
-    size_t pos = 0;
-    if (bs % 8 == 0) {  // every cipher here: 8, 16 or 24 bytes, so whole words
-      uint64_t fw[4];
-      std::memcpy(fw, f, bs);
-      for (; pos + bs <= size; pos += bs) {
-        for (size_t w = 0; w < bs / 8; ++w) {
-          uint64_t c, q;
-          std::memcpy(&c, data + pos + 8 * w, 8);
-          std::memcpy(&q, plain.data() + pos + 8 * w, 8);
-          q ^= fw[w];
-          std::memcpy(data + pos + 8 * w, &q, 8);
-          fw[w] ^= c;
-        }
-      }
-      std::memcpy(f, fw, bs);
+    for (size_t done = 0; done < blocks;) {
+      const size_t run = std::min(kRun, blocks - done);
+      uint8_t* block = data + done * bs;
+      ChainFeedback(block, feedback, bs, run);
+      transform_->DecryptBlocks(block, feedback, block, run);
+      std::memcpy(feedback, feedback + run * bs, bs);  // the feedback for the next run
+      done += run;
     }
-    for (; pos + bs <= size; pos += bs) {
-      for (size_t i = 0; i < bs; ++i) {
-        const uint8_t cipherByte = data[pos + i];
-        data[pos + i] = plain[pos + i] ^ f[i];
-        f[i] ^= cipherByte;
-      }
-    }
+    const size_t pos = blocks * bs;
     if (pos < size) {
-      std::memcpy(p, f, bs);
-      transform_->Encrypt(p);
-      for (size_t i = 0; pos + i < size; ++i) data[pos + i] ^= p[i];
+      uint8_t k[kMaxBlock];
+      std::memcpy(k, feedback, bs);
+      transform_->Encrypt(k);
+      for (size_t i = 0; pos + i < size; ++i) data[pos + i] ^= k[i];
     }
     return true;
   } catch (const std::exception&) {

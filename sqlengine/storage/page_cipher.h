@@ -27,12 +27,14 @@ class TORQBlockTransform {
   virtual size_t BlockSize() const = 0;
   virtual void Encrypt(uint8_t* block) const = 0;  // in place
   virtual void Decrypt(uint8_t* block) const = 0;
-  // `count` independent blocks from in to out (not overlapping).
-  virtual void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+  // `count` independent blocks, each result xored with the matching block
+  // of `xorBlocks`; `out` may be `in`.
+  virtual void DecryptBlocks(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const {
     const size_t bs = BlockSize();
     for (size_t i = 0; i < count; ++i) {
-      std::memcpy(out + i * bs, in + i * bs, bs);
+      if (out != in) std::memcpy(out + i * bs, in + i * bs, bs);
       Decrypt(out + i * bs);
+      for (size_t j = 0; j < bs; ++j) out[i * bs + j] ^= xorBlocks[i * bs + j];
     }
   }
 };

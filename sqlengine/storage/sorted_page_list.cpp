@@ -1,6 +1,7 @@
 #include "sqlengine/storage/sorted_page_list.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "sqlengine/storage/orq_raise.h"
 
@@ -8,6 +9,11 @@ namespace duz {
 
 namespace {
 constexpr size_t kMaxStep = 10000;
+static_assert(std::is_trivially_copyable_v<TORQSortedPageList::Entry>);
+}  // namespace
+
+TORQSortedPageList::~TORQSortedPageList() {
+  for (Entry& e : entries_) delete e.Page;
 }
 
 size_t TORQSortedPageList::LowerBound(int32_t pageNo) const {
@@ -16,7 +22,7 @@ size_t TORQSortedPageList::LowerBound(int32_t pageNo) const {
 
 TORQPage* TORQSortedPageList::Find(int32_t pageNo) const {
   size_t i = LowerBound(pageNo);
-  return i < keys_.size() && keys_[i] == pageNo ? entries_[i].Page.get() : nullptr;
+  return i < keys_.size() && keys_[i] == pageNo ? entries_[i].Page : nullptr;
 }
 
 void TORQSortedPageList::GrowIfFull() {
@@ -30,27 +36,38 @@ void TORQSortedPageList::GrowIfFull() {
 void TORQSortedPageList::ShrinkIfSparse() {
   if (keys_.capacity() - keys_.size() <= shrinkStep_) return;
   std::vector<int32_t>(keys_.begin(), keys_.end()).swap(keys_);
-  std::vector<Entry> e;
-  e.reserve(entries_.size());
-  for (auto& x : entries_) e.push_back(std::move(x));
-  entries_.swap(e);
+  std::vector<Entry>(entries_.begin(), entries_.end()).swap(entries_);
   shrinkStep_ = std::min(shrinkStep_ * 2, kMaxStep);
+}
+
+void TORQSortedPageList::LinkNewest(TORQPage* page) {
+  page->stampOlder_ = newest_;
+  page->stampNewer_ = nullptr;
+  (newest_ ? newest_->stampNewer_ : oldest_) = page;
+  newest_ = page;
+}
+
+void TORQSortedPageList::Unlink(TORQPage* page) {
+  (page->stampOlder_ ? page->stampOlder_->stampNewer_ : oldest_) = page->stampNewer_;
+  (page->stampNewer_ ? page->stampNewer_->stampOlder_ : newest_) = page->stampOlder_;
+  page->stampOlder_ = page->stampNewer_ = nullptr;
 }
 
 TORQPage* TORQSortedPageList::Insert(std::unique_ptr<TORQPage> page) {
   const int32_t key = page->PageNo;
   size_t i = LowerBound(key);
   if (i < keys_.size() && keys_[i] == key) {  // replace a stale image of the same number
-    byStamp_.erase(entries_[i].Stamp);
-    entries_[i] = {std::move(page), ++stamp_};
-    byStamp_.emplace(stamp_, key);
-    return entries_[i].Page.get();
+    Unlink(entries_[i].Page);
+    delete entries_[i].Page;
+    entries_[i] = {page.release(), ++stamp_};
+    LinkNewest(entries_[i].Page);
+    return entries_[i].Page;
   }
   GrowIfFull();
   keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(i), key);
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{std::move(page), ++stamp_});
-  byStamp_.emplace(stamp_, key);
-  return entries_[i].Page.get();
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{page.release(), ++stamp_});
+  LinkNewest(entries_[i].Page);
+  return entries_[i].Page;
 }
 
 std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
@@ -59,8 +76,8 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
   if (i >= keys_.size() || keys_[i] != pageNo)
     RaiseORQFmt(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d", pageNo,
                 static_cast<int>(keys_.size()));
-  std::unique_ptr<TORQPage> page = std::move(entries_[i].Page);
-  byStamp_.erase(entries_[i].Stamp);
+  std::unique_ptr<TORQPage> page(entries_[i].Page);
+  Unlink(page.get());
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   ShrinkIfSparse();
@@ -70,25 +87,21 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
 void TORQSortedPageList::Touch(int32_t pageNo) {
   size_t i = LowerBound(pageNo);
   if (i >= keys_.size() || keys_[i] != pageNo) RaiseORQ(20167, "Page not found");
-  // The node moves to the newest end under its new stamp: no allocation,
-  // and the end hint makes the insert constant time.
-  auto node = byStamp_.extract(entries_[i].Stamp);
   entries_[i].Stamp = ++stamp_;
-  if (node.empty()) {
-    byStamp_.emplace_hint(byStamp_.end(), stamp_, pageNo);
-    return;
-  }
-  node.key() = stamp_;
-  byStamp_.insert(byStamp_.end(), std::move(node));
+  Unlink(entries_[i].Page);
+  LinkNewest(entries_[i].Page);
 }
 
 std::vector<std::unique_ptr<TORQPage>> TORQSortedPageList::TakeAll() {
   std::vector<std::unique_ptr<TORQPage>> out;
   out.reserve(entries_.size());
-  for (auto& e : entries_) out.push_back(std::move(e.Page));
+  for (Entry& e : entries_) {
+    e.Page->stampOlder_ = e.Page->stampNewer_ = nullptr;
+    out.emplace_back(e.Page);
+  }
   keys_.clear();
   entries_.clear();
-  byStamp_.clear();
+  oldest_ = newest_ = nullptr;
   ShrinkIfSparse();
   return out;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,26 +13,35 @@ namespace duz {
 
 class TORQSortedPageList {
  public:
+  // The list owns its pages. The entry is a plain pointer and stamp so that
+  // inserting and deleting in the middle shift the array with one memmove.
   struct Entry {
-    std::unique_ptr<TORQPage> Page;
+    TORQPage* Page = nullptr;
     uint64_t Stamp = 0;
   };
+
+  TORQSortedPageList() = default;
+  ~TORQSortedPageList();
+  TORQSortedPageList(const TORQSortedPageList&) = delete;
+  TORQSortedPageList& operator=(const TORQSortedPageList&) = delete;
 
   size_t Count() const { return keys_.size(); }
   size_t Capacity() const { return keys_.capacity(); }
   TORQPage* Find(int32_t pageNo) const;
-  // Inserts (replacing nothing: the number must not be present) and stamps.
+  // Inserts and stamps; a page already listed under the number is replaced
+  // (and freed).
   TORQPage* Insert(std::unique_ptr<TORQPage> page);
   std::unique_ptr<TORQPage> Delete(int32_t pageNo);
   void Touch(int32_t pageNo);
-  TORQPage* At(size_t index) const { return entries_[index].Page.get(); }
+  TORQPage* At(size_t index) const { return entries_[index].Page; }
   uint64_t StampAt(size_t index) const { return entries_[index].Stamp; }
-  // The least recently stamped page that accept() takes, or nullptr: the
-  // cache evicts with it without scanning every entry.
+  // The least recently stamped page that accept() takes, or nullptr. The
+  // pages are also chained in stamp order (stamps only grow, so a stamped
+  // page goes to the newest end), which gives the oldest without a scan.
   template <class Accept>
   TORQPage* OldestWhere(Accept accept) const {
-    for (const auto& [stamp, pageNo] : byStamp_)
-      if (TORQPage* p = Find(pageNo); p && accept(*p)) return p;
+    for (TORQPage* p = oldest_; p; p = p->stampNewer_)
+      if (accept(*p)) return p;
     return nullptr;
   }
   // Removes every page, ascending, handing each to the caller.
@@ -44,10 +52,13 @@ class TORQSortedPageList {
   size_t LowerBound(int32_t pageNo) const;
   void GrowIfFull();
   void ShrinkIfSparse();
+  void LinkNewest(TORQPage* page);
+  void Unlink(TORQPage* page);
 
   std::vector<int32_t> keys_;
   std::vector<Entry> entries_;
-  std::map<uint64_t, int32_t> byStamp_;  // stamp -> page number, oldest first
+  TORQPage* oldest_ = nullptr;  // ends of the chain in stamp order
+  TORQPage* newest_ = nullptr;
   uint64_t stamp_ = 0;
   size_t growStep_ = 1000;
   size_t shrinkStep_ = 1000;

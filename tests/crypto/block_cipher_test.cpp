@@ -104,6 +104,43 @@ TEST(BlockCipherTest, KnownAnswerVectors) {
   }
 }
 
+// The batch decryption (the library's pipelined code, or the wide AES code
+// for 16-byte AES keys) equals block by block decryption, each result xored
+// with its xor block: in place and into another buffer, with and without xor
+// blocks, for counts around groups of 4, 8 and 16 blocks.
+TEST(BlockCipherTest, DecryptBlocksEqualsOneBlockAtATime) {
+  std::mt19937 rng(7);
+  for (CipherKind kind : {CipherKind::Rijndael, CipherKind::DES, CipherKind::Blowfish, CipherKind::Twofish,
+                          CipherKind::Square, CipherKind::Gost}) {
+    auto cipher = CreateBlockCipher(kind);
+    SCOPED_TRACE(cipher->Name());
+    std::vector<uint8_t> key(16);
+    for (auto& b : key) b = static_cast<uint8_t>(rng());
+    cipher->SetKey(key.data(), kind == CipherKind::DES ? 8 : 16);
+    const size_t bs = cipher->BlockSize();
+    for (size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 16u, 17u, 31u, 36u, 253u}) {
+      std::vector<uint8_t> in(count * bs), mask(count * bs);
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+      for (auto& b : mask) b = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> plain(in.size()), masked(in.size());
+      for (size_t i = 0; i < count; ++i) {
+        cipher->DecryptBlock(in.data() + i * bs, plain.data() + i * bs);
+        for (size_t j = 0; j < bs; ++j) masked[i * bs + j] = plain[i * bs + j] ^ mask[i * bs + j];
+      }
+      for (bool withMask : {false, true}) {
+        const std::vector<uint8_t>& expected = withMask ? masked : plain;
+        const uint8_t* xorBlocks = withMask ? mask.data() : nullptr;
+        std::vector<uint8_t> out(in.size());
+        cipher->DecryptBlocks(in.data(), xorBlocks, out.data(), count);
+        EXPECT_EQ(ToHex(out), ToHex(expected)) << count << " blocks, mask " << withMask;
+        std::vector<uint8_t> inPlace = in;
+        cipher->DecryptBlocks(inPlace.data(), xorBlocks, inPlace.data(), count);
+        EXPECT_EQ(ToHex(inPlace), ToHex(expected)) << count << " blocks in place, mask " << withMask;
+      }
+    }
+  }
+}
+
 // Eric Young's variable-key-length set: the first n bytes of one key, n = 1..24,
 // on plaintext FEDCBA9876543210; covers the cycling schedule for short keys.
 TEST(BlockCipherTest, BlowfishVariableKeyLengths) {

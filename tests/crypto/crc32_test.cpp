@@ -73,6 +73,46 @@ TEST(Crc32Test, RawUpdateMatchesBitwiseReference) {
   EXPECT_EQ(Crc32(data.data(), data.size()), ~BitwiseUpdate(0xFFFFFFFFu, data.data(), data.size()));
 }
 
+// Every method the CPU has against the bitwise reference. Lengths run
+// through every tail (0..15 bytes after the 16-byte lanes) on both sides of
+// the 64- and 256-byte minimums of the foldings, rounds of their 256-, 64-
+// and 16-byte loops, and the data areas of 4096- and 16224-byte pages.
+TEST(Crc32Test, EveryMethodMatchesTheBitwiseReference) {
+  struct Method {
+    const char* name;
+    Crc32Method method;
+  };
+  std::vector<Method> methods;
+  for (const Method& m : {Method{"table", Crc32Method::Table}, Method{"carry-less", Crc32Method::Carryless},
+                          Method{"carry-less wide", Crc32Method::CarrylessWide}})
+    if (Crc32MethodAvailable(m.method)) methods.push_back(m);
+  EXPECT_TRUE(Crc32MethodAvailable(Crc32Method::Table));
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 600; ++n) lengths.push_back(n);
+  for (size_t n : {1023u, 1024u, 1025u, 4056u, 16184u}) lengths.push_back(n);
+  const auto data = Pattern(16184 + 8);
+  for (uint32_t start : {0x00000000u, 0xFFFFFFFFu, 0x89ABCDEFu}) {
+    for (size_t offset : {0u, 1u, 7u}) {
+      for (size_t length : lengths) {
+        const uint8_t* p = data.data() + offset;
+        const uint32_t expected = BitwiseUpdate(start, p, length);
+        for (const Method& m : methods)
+          ASSERT_EQ(Crc32UpdateBy(m.method, start, p, length), expected)
+              << m.name << " " << start << "/" << offset << "/" << length;
+      }
+    }
+  }
+}
+
+// Known answers on a page data area: 4056 bytes that count up (byte i =
+// i mod 256), and 4056 zero bytes, whose raw update from 0 stays 0.
+TEST(Crc32Test, PageChecksumOfAPageDataArea) {
+  std::vector<uint8_t> counting(4056), zeros(4056, 0);
+  for (size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<uint8_t>(i);
+  EXPECT_EQ(PageChecksum(counting.data(), counting.size()), 0xC1F31734u);
+  EXPECT_EQ(PageChecksum(zeros.data(), zeros.size()), 0u);
+}
+
 TEST(Crc32Test, IncrementalEqualsWhole) {
   const auto data = Pattern(100);
   const uint32_t page = PageChecksum(data.data(), data.size());

@@ -81,10 +81,15 @@ CommandChild::~CommandChild() {
   if (out_ >= 0) ::close(out_);
 }
 
-std::string CommandChild::Call(const std::string& command) {
+std::string CommandChild::Call(const std::string& command) { return Send(command) ? Answer() : "eof"; }
+
+bool CommandChild::Send(const std::string& command) {
   std::string line = command + "\n";
-  if (in_ < 0 || ::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "eof";
-  const uint64_t deadline = duz::os::TickCount() + static_cast<uint64_t>(timeoutMs_);
+  return in_ >= 0 && ::write(in_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+std::string CommandChild::Answer(int timeoutMs) {
+  const uint64_t deadline = duz::os::TickCount() + static_cast<uint64_t>(timeoutMs < 0 ? timeoutMs_ : timeoutMs);
   for (;;) {
     size_t nl = buffered_.find('\n');
     if (nl != std::string::npos) {

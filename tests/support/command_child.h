@@ -21,6 +21,11 @@ class CommandChild {
   // Sends one command and returns the answer line; "timeout" when none came
   // in time, "eof" when the child has gone.
   std::string Call(const std::string& command);
+  // Call in two steps, so that several children can work at once: Send
+  // returns false when the child has gone; Answer waits for the next line
+  // (at most timeoutMs, or the child's timeout when negative).
+  bool Send(const std::string& command);
+  std::string Answer(int timeoutMs = -1);
   // Closes the child's input and waits for it to end: its exit status, or -1
   // (killed after the timeout, or ended by a signal).
   int Wait();

@@ -112,11 +112,12 @@ void TORQTableChecker::RecordPages() {
         if (!pages_.FreeSpace().IsPageUsed(p)) continue;
         TORQPageHold page(pages_, pages_.GetPage(kSession, p, true, kAnyPageType));
         auto h = page->Header();
-        if (h.PageType() == kRecordPageType && h.TableId() == entry_.TableId)
-          listed[p] = static_cast<uint16_t>(
-              TORQRecordPageView(page->Data(), static_cast<int32_t>(pages_.DataSize()), layout_.StoredSize(),
-                                 recordsPerPage_)
-                  .UsedCount());
+        if (h.PageType() != kRecordPageType || h.TableId() != entry_.TableId) continue;
+        const int32_t used = TORQRecordPageView(page->Data(), static_cast<int32_t>(pages_.DataSize()),
+                                                layout_.StoredSize(), recordsPerPage_)
+                                 .UsedCount();
+        // An emptied page is freed; one left over is reached by nothing.
+        if (used > 0) listed[p] = static_cast<uint16_t>(used);
       } catch (const std::exception&) {
         // the database walk reports unreadable pages
       }

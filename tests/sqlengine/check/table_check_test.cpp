@@ -31,6 +31,22 @@ TEST(TableCheck, FilesTheEngineWritesCheckClean) {
   }
 }
 
+// A table whose record-page index has no tree is found by its pages' table id.
+TEST(TableCheck, RecordPageIndexKeptInMemory) {
+  TORQRecordPageIndexFactory& factory = RecordPageIndexFactory();
+  const auto create = factory.Create;
+  factory.Create = [](TORQPageManager&, int32_t) { return -1; };
+  CheckedFile f(1024, {});
+  f.Fill(100);
+  factory.Create = create;
+  ASSERT_EQ(f.Metadata().RecordPageIndexRoot, -1);
+  EXPECT_EQ(f.Problems(), "");
+  f.SetRecordCount(f.liveRecords - 1);
+  EXPECT_NE(f.Problems().find("table 'T' most-updated data: record count is " + std::to_string(f.liveRecords - 1) +
+                              ", the record-page index counts " + std::to_string(f.liveRecords)),
+            std::string::npos);
+}
+
 // One damage per case to a healthy table of 100 records over several pages.
 TEST(TableCheck, DamagedRecordStructuresAreReported) {
   struct Case {

@@ -10,7 +10,9 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "platform/file.h"
 #include "platform/system.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -34,6 +36,18 @@ class Server {
       db_->OpenDatabase(path, password, false, false, multi != 0);
       return "ok ro=" + std::to_string(db_->ReadOnly()) + " repair=" + std::to_string(db_->NeedsRepair());
     }
+    if (cmd == "await") {  // a start line for children that should race
+      std::string file;
+      in >> file;
+      // Spins rather than sleeps, so that both children leave the line at
+      // nearly the same moment.
+      const uint64_t deadline = os::TickCount() + 10000;
+      while (!os::FileExists(file)) {
+        if (os::TickCount() > deadline) return "timeout";
+        std::this_thread::yield();
+      }
+      return "ok";
+    }
     if (cmd == "close") {
       locks_.clear();
       db_.reset();
@@ -50,6 +64,19 @@ class Server {
       return names;
     }
     if (cmd == "connect") return "ok " + std::to_string(db_->ConnectSession(db_->Pages().MultiUser()));
+    if (cmd == "lockarea" || cmd == "unlockarea") {  // one attempt
+      uint64_t offset = 0;
+      in >> offset;
+      auto& pm = db_->Pages();
+      return (cmd == "lockarea" ? pm.LockArea(offset, 1, 0) : pm.UnlockArea(offset)) ? "ok" : "fail";
+    }
+    if (cmd == "ids") {
+      int count = 0;
+      in >> count;
+      std::string answer = "ok";
+      for (int i = 0; i < count; ++i) answer += " " + std::to_string(db_->NewObjectId());
+      return answer;
+    }
     int32_t session = 0;
     in >> session;
     if (cmd == "disconnect") {
@@ -60,17 +87,27 @@ class Server {
       int32_t pageNo = 0;
       std::string text;
       in >> pageNo >> text;
+      PutText(session, pageNo, text);
       auto& pm = db_->Pages();
-      TORQPage* p = pm.GetPage(session, pageNo, true, ptTableRecord);
-      std::memcpy(p->Data(), text.c_str(), text.size() + 1);
-      p->Dirty = true;
-      pm.ReleasePage(p);
       if (cmd == "crash") pm.OnCommitStarted = [] { std::_Exit(9); };
       pm.CommitSession(session);
       return "ok";
     }
+    if (cmd == "commit") {
+      int32_t pageNo = 0;
+      std::string text;
+      in >> pageNo >> text;
+      PutText(session, pageNo, text);
+      db_->CommitSession(session);
+      return "ok";
+    }
     std::string table;
     in >> table;
+    if (cmd == "opentable") {
+      db_->OpenTable(session, table, false);
+      return "ok";
+    }
+    if (cmd == "bump") return Bump(in, session, table);
     TORQTableLocksFile& file = LocksOf(table);
     const int32_t tableId = db_->FindTable(table).TableId;
     auto& lm = db_->Locks();
@@ -95,6 +132,45 @@ class Server {
   }
 
  private:
+  void PutText(int32_t session, int32_t pageNo, const std::string& text) {
+    auto& pm = db_->Pages();
+    TORQPage* p = pm.GetPage(session, pageNo, true, ptTableRecord);
+    std::memcpy(p->Data(), text.c_str(), text.size() + 1);
+    p->Dirty = true;
+    pm.ReleasePage(p);
+  }
+
+  // Rounds of one transaction each: kind 3 on the table, the counter page's
+  // u32 at data offset 16 counted up, one new page holding "sSESSIONnROUND",
+  // commit (which takes kind 4 and lets kinds 3 and 4 go).
+  std::string Bump(std::istringstream& in, int32_t session, const std::string& table) {
+    int32_t counterPage = 0;
+    int rounds = 0;
+    in >> counterPage >> rounds;
+    TORQDiskTableFiles* t = db_->OpenedTable(db_->FindTable(table).TableId);
+    if (!t) return "error table not open";
+    auto& pm = db_->Pages();
+    std::string answer = "ok";
+    for (int i = 0; i < rounds; ++i) {
+      if (!db_->Locks().LockTable(session, *t->Locks, t->Entry.TableId, lkTransEdit, false, {3000, 10})) return "fail";
+      TORQPage* c = pm.GetPage(session, counterPage, true, ptTableRecord);
+      uint32_t count = 0;
+      std::memcpy(&count, c->Data() + 16, 4);
+      ++count;
+      std::memcpy(c->Data() + 16, &count, 4);
+      c->Dirty = true;
+      pm.ReleasePage(c);
+      TORQPage* p = pm.AddPage(session, ptTableRecord);
+      const std::string text = "s" + std::to_string(session) + "n" + std::to_string(i);
+      std::memcpy(p->Data(), text.c_str(), text.size() + 1);
+      answer += " " + std::to_string(p->PageNo);
+      pm.ReleasePage(p);
+      db_->CommitSession(session);
+      os::Sleep(2);  // a pause between transactions lets the other process in
+    }
+    return answer;
+  }
+
   TORQTableLocksFile& LocksOf(const std::string& table) {
     auto& f = locks_[table];
     if (!f) {

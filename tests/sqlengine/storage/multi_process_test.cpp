@@ -1,12 +1,17 @@
 // Several processes on one database file: connection slots, single-user
 // fallback, table and record locks, cached pages checked against the file,
-// and a process that dies in the middle of a commit.
+// commits under the commit locks, new object ids, and a process that dies in
+// the middle of a commit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
 
 #include "db_child.h"
+#include "sqlengine/storage/database_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/page_types.h"
 #include "storage_fixture.h"
@@ -45,6 +50,17 @@ class MultiProcess : public ::testing::Test {
     EXPECT_EQ(answer.substr(0, 3), "ok ");
     session = answer.size() > 3 ? answer.substr(3) : "-1";
     return c;
+  }
+  // Sends each child its command behind a common start line; the answers
+  // are left to the caller.
+  void Race(const std::vector<std::pair<DbChild*, std::string>>& commands) {
+    const std::string go = dir / "go";
+    for (const auto& [child, command] : commands) {
+      ASSERT_TRUE(child->Send("await " + go));
+      ASSERT_TRUE(child->Send(command));
+    }
+    test::WriteAll(go, {});
+    for (const auto& [child, command] : commands) ASSERT_EQ(child->Answer(), "ok");
   }
   std::string Text(TORQDiskDatabaseData& db, int32_t session, bool validate) {
     TORQPage* p = db.Pages().GetPage(session, pageNo, validate, ptTableRecord);
@@ -207,6 +223,113 @@ TEST_F(MultiProcess, PageRewrittenByAnotherProcessIsReadAgain) {
   ASSERT_EQ(child->Call("write " + s + " " + std::to_string(pageNo) + " third"), "ok");
   EXPECT_EQ(Text(db, mine, true), "third");
   db.DisconnectSession(mine);
+}
+
+// The numbers after "ok" of a child's answer; none when it is not "ok".
+std::vector<int32_t> NumbersOf(const std::string& answer) {
+  std::istringstream in(answer);
+  std::string word;
+  std::vector<int32_t> out;
+  if (!(in >> word) || word != "ok") return out;
+  for (int32_t n; in >> n;) out.push_back(n);
+  return out;
+}
+
+// A commit needs kind 4 on the tables its transaction edits, which a read
+// lock of another process holds off; the commit goes through once the reader
+// lets go, and takes its kinds 3 and 4 away with it.
+TEST_F(MultiProcess, CommitWaitsForAReaderInAnotherProcess) {
+  std::string r, w;
+  auto reader = Connected(r);
+  auto writer = Connected(w);
+  ASSERT_EQ(writer->Call("opentable " + w + " T"), "ok");
+  ASSERT_EQ(reader->Call("lock " + r + " T 1 0"), "ok");
+  ASSERT_EQ(writer->Call("lock " + w + " T 3 0"), "ok");
+  ASSERT_TRUE(writer->Send("commit " + w + " " + std::to_string(pageNo) + " second"));
+  EXPECT_EQ(writer->Answer(400), "timeout");
+  EXPECT_EQ(reader->Call("unlock " + r + " T 1"), "ok");
+  EXPECT_EQ(writer->Answer(), "ok");
+  EXPECT_EQ(reader->Call("lock " + r + " T 3 0"), "ok");
+  EXPECT_EQ(reader->Call("unlock " + r + " T 3"), "ok");
+  reader.reset();
+  writer.reset();
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, true);
+  EXPECT_EQ(Text(db, db.ConnectSession(true), true), "second");
+}
+
+// Two processes run transactions on one table at the same time, each
+// counting up one shared page and adding a page of its own per round. The
+// table locks order the rounds: no count is lost, every added page holds
+// what its process wrote, no page is handed out twice, and the file is
+// sound afterwards.
+TEST_F(MultiProcess, ConcurrentCommitsOfTwoProcessesAllLand) {
+  constexpr int kRounds = 20;
+  std::string a, b;
+  auto childA = Connected(a);
+  auto childB = Connected(b);
+  ASSERT_EQ(childA->Call("opentable " + a + " T"), "ok");
+  ASSERT_EQ(childB->Call("opentable " + b + " T"), "ok");
+  const std::string args = " T " + std::to_string(pageNo) + " " + std::to_string(kRounds);
+  Race({{childA.get(), "bump " + a + args}, {childB.get(), "bump " + b + args}});
+  const std::string answerA = childA->Answer(), answerB = childB->Answer();
+  const std::vector<int32_t> pagesA = NumbersOf(answerA), pagesB = NumbersOf(answerB);
+  ASSERT_EQ(pagesA.size(), static_cast<size_t>(kRounds)) << answerA;
+  ASSERT_EQ(pagesB.size(), static_cast<size_t>(kRounds)) << answerB;
+  childA.reset();
+  childB.reset();
+
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, false);
+  ASSERT_FALSE(db.ReadOnly());
+  EXPECT_FALSE(db.NeedsRepair());
+  auto& pm = db.Pages();
+  TORQPage* counter = pm.GetPage(0, pageNo, true, ptTableRecord);
+  uint32_t count = 0;
+  std::memcpy(&count, counter->Data() + 16, 4);
+  pm.ReleasePage(counter);
+  EXPECT_EQ(count, 2u * kRounds);
+  std::set<int32_t> distinct;
+  for (const auto& [session, pages] : {std::pair{a, pagesA}, std::pair{b, pagesB}}) {
+    for (int i = 0; i < kRounds; ++i) {
+      distinct.insert(pages[i]);
+      TORQPage* p = pm.GetPage(0, pages[i], true, ptTableRecord);
+      EXPECT_STREQ(reinterpret_cast<const char*>(p->Data()), ("s" + session + "n" + std::to_string(i)).c_str());
+      pm.ReleasePage(p);
+    }
+  }
+  EXPECT_EQ(distinct.size(), 2u * kRounds);
+  EXPECT_EQ(TORQDatabaseChecker(db).Check(), std::vector<std::string>{});
+}
+
+// The next-object-id word is counted up under its own lock: a process waits
+// while another holds it, and ids drawn by two processes at the same time
+// are all different and leave no gap.
+TEST_F(MultiProcess, NewObjectIdsAcrossProcesses) {
+  constexpr int kIds = 1000;
+  DbChild childA, childB;
+  ASSERT_EQ(childA.Call("open " + path + " 1"), "ok ro=0 repair=0");
+  ASSERT_EQ(childB.Call("open " + path + " 1"), "ok ro=0 repair=0");
+  const std::string word = std::to_string(kNextObjectIdByte);
+  ASSERT_EQ(childA.Call("lockarea " + word), "ok");
+  ASSERT_TRUE(childB.Send("ids 1"));
+  EXPECT_EQ(childB.Answer(300), "timeout");
+  ASSERT_EQ(childA.Call("unlockarea " + word), "ok");
+  const std::vector<int32_t> first = NumbersOf(childB.Answer());
+  ASSERT_EQ(first.size(), 1u);
+
+  Race({{&childA, "ids " + std::to_string(kIds)}, {&childB, "ids " + std::to_string(kIds)}});
+  std::vector<int32_t> ids = NumbersOf(childA.Answer());
+  const std::vector<int32_t> idsB = NumbersOf(childB.Answer());
+  ids.insert(ids.end(), idsB.begin(), idsB.end());
+  ASSERT_EQ(ids.size(), 2u * kIds);
+  const std::set<int32_t> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), ids.size());
+  EXPECT_EQ(*distinct.begin(), first[0] + 1);
+  EXPECT_EQ(*distinct.rbegin(), first[0] + 2 * kIds);
+  TORQDiskDatabaseData db;
+  db.OpenDatabase(path, {}, false, false, true);
+  EXPECT_EQ(db.NewObjectId(), first[0] + 2 * kIds + 1);
 }
 
 TEST_F(MultiProcess, ProcessKilledMidCommitLeavesTheDatabaseNeedingRepair) {

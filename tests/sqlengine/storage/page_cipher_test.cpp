@@ -130,6 +130,15 @@ TEST(PageCipher, ChainingAndKeysMatchThePublishedPrimitives) {
     auto got = plain;
     ASSERT_TRUE(EncryptBuffer({pw, c.id}, c.id, got.data(), got.size()));
     EXPECT_EQ(got, expected) << "cipher id " << int(c.id);
+    // Decryption of the reference ciphertext, for sizes on both sides of
+    // the batches of 64 blocks the decryption works in, and a 16224-byte
+    // page's data area.
+    for (size_t size : {0u, 7u, 8u * 64, 16u * 64, 16u * 64 + 8, 16u * 129 + 5, 4059u, 16184u}) {
+      auto text = RandomBytes(size, c.id + 100);
+      auto buffer = ReferenceEncrypt(*raw, text);
+      ASSERT_TRUE(DecryptBuffer({pw, c.id}, c.id, buffer.data(), buffer.size()));
+      EXPECT_EQ(buffer, text) << "cipher id " << int(c.id) << ", " << size << " bytes";
+    }
   }
 }
 
