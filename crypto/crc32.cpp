@@ -22,6 +22,25 @@ namespace duz::crypto {
 
 namespace {
 
+// The byte-at-a-time table, for the few bytes the foldings leave over
+// (a library call costs more than they do).
+struct ByteTable {
+  uint32_t entry[256];
+  constexpr ByteTable() : entry{} {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      entry[n] = c;
+    }
+  }
+};
+constexpr ByteTable kByteTable;
+
+[[maybe_unused]] uint32_t UpdateBytes(uint32_t crc, const uint8_t* p, size_t length) {
+  for (size_t i = 0; i < length; ++i) crc = kByteTable.entry[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
 uint32_t ZlibContinue(uint32_t crc, const void* data, size_t length) {
   if (length == 0) return crc;
   return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), length));
@@ -211,7 +230,7 @@ uint32_t Crc32UpdateBy(Crc32Method method, uint32_t crc, const void* data, size_
   } else {
     return Crc32UpdateTable(crc, p, length);
   }
-  return Crc32UpdateTable(crc, p + whole, length - whole);
+  return UpdateBytes(crc, p + whole, length - whole);
 #else
   (void)method;
   return Crc32UpdateTable(crc, p, length);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "crypto/block_cipher.h"
 #include "crypto/hash.h"
 #include "platform/error.h"
@@ -98,6 +102,36 @@ void ChainFeedbackOf(const uint8_t* cipher, uint8_t* feedback, size_t count) {
     std::memcpy(feedback + (i + 1) * Bs, f, Bs);
   }
 }
+
+#ifdef __SSE2__
+// 16-byte blocks (AES, Twofish, Square) in 128-bit registers, four at a time:
+// their running xors are formed apart from F, so the chain from one F to
+// the next is one xor per four blocks instead of one per block.
+template <>
+void ChainFeedbackOf<16>(const uint8_t* cipher, uint8_t* feedback, size_t count) {
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  __m128i f = load(feedback);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t* c = cipher + i * 16;
+    const __m128i r0 = load(c);
+    const __m128i r1 = _mm_xor_si128(r0, load(c + 16));
+    const __m128i r2 = _mm_xor_si128(r1, load(c + 32));
+    const __m128i r3 = _mm_xor_si128(r2, load(c + 48));
+    uint8_t* out = feedback + (i + 1) * 16;
+    store(out, _mm_xor_si128(f, r0));
+    store(out + 16, _mm_xor_si128(f, r1));
+    store(out + 32, _mm_xor_si128(f, r2));
+    f = _mm_xor_si128(f, r3);
+    store(out + 48, f);
+  }
+  for (; i < count; ++i) {
+    f = _mm_xor_si128(f, load(cipher + i * 16));
+    store(feedback + (i + 1) * 16, f);
+  }
+}
+#endif
 
 // Every block size of the page ciphers: 8, 16 or 24 bytes.
 void ChainFeedback(const uint8_t* cipher, uint8_t* feedback, size_t bs, size_t count) {
