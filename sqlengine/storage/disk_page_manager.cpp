@@ -282,14 +282,20 @@ void TORQDiskPageManager::Truncate() {
 void TORQDiskPageManager::FlushFile() { file_.Flush(); }
 
 bool TORQDiskPageManager::ReadPage(TORQPage& page) {
-  page.AllocateBuffer();
   if (page.PageNo < 0) {
+    page.AllocateBuffer();
     page.Header().SetChangeCounter(kFreedChangeCounter);
     return false;
   }
+  // The read fills the whole page, so a fresh buffer is not cleared first;
+  // a failed or short read clears it so that no stale bytes are left.
+  const bool fresh = !page.HasBuffer();
+  if (page.PageSize() == header_.PageSize) page.AllocateBufferForOverwrite();
+  else page.AllocateBuffer();
   try {
     file_.Read(PagePosition(page.PageNo), page.Buffer(), header_.PageSize, 20299);
   } catch (const std::exception&) {
+    if (fresh) page.ZeroBuffer();
     page.Header().SetChangeCounter(kFreedChangeCounter);
     return false;
   }

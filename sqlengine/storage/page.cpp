@@ -1,5 +1,8 @@
 #include "sqlengine/storage/page.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "sqlengine/storage/orq_raise.h"
 
 namespace duz {
@@ -9,26 +12,35 @@ TORQPage::TORQPage(TORQPageManager* manager, uint16_t pageSize, uint16_t headerS
 
 void TORQPage::AllocateBuffer() {
   if (buffer_) return;
-  owned_.assign(pageSize_, 0);
-  buffer_ = owned_.data();
+  AllocateBufferForOverwrite();
+  ZeroBuffer();
+}
+
+void TORQPage::AllocateBufferForOverwrite() {
+  if (buffer_) return;
+  owned_.reset(new uint8_t[pageSize_]);  // left uninitialised on purpose
+  ownedSize_ = pageSize_;
+  buffer_ = owned_.get();
+}
+
+void TORQPage::ZeroBuffer() {
+  if (OwnsBuffer()) std::memset(buffer_, 0, ownedSize_);
+  else if (buffer_) std::memset(buffer_, 0, pageSize_);
 }
 
 void TORQPage::AttachBuffer(uint8_t* buffer) {
-  owned_.clear();
-  owned_.shrink_to_fit();
+  owned_.reset();
+  ownedSize_ = 0;
   buffer_ = buffer;
 }
 
 void TORQPage::ResizeBuffer(size_t size) {
   if (size < pageSize_) RaiseORQ(20039, "Invalid page modification");
-  if (!OwnsBuffer()) {
-    std::vector<uint8_t> copy(size, 0);
-    if (buffer_) std::copy(buffer_, buffer_ + pageSize_, copy.begin());
-    owned_ = std::move(copy);
-  } else {
-    owned_.resize(size, 0);
-  }
-  buffer_ = owned_.data();
+  std::unique_ptr<uint8_t[]> grown(new uint8_t[size]());
+  if (buffer_) std::copy(buffer_, buffer_ + std::min(size, OwnsBuffer() ? ownedSize_ : size_t{pageSize_}), grown.get());
+  owned_ = std::move(grown);
+  ownedSize_ = size;
+  buffer_ = owned_.get();
 }
 
 uint8_t* TORQPage::Buffer() const {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sqlengine/storage/page_header.h"
@@ -10,6 +11,7 @@
 namespace duz {
 
 class TORQPageManager;
+class TORQSortedPageList;
 
 enum class TORQPageListKind { None, SharedCache, SessionList };
 
@@ -29,12 +31,16 @@ class TORQPage {
 
   // Gives the page its own zeroed buffer of page-size bytes when it has none.
   void AllocateBuffer();
+  // Gives the page its own buffer without clearing it, for a caller that
+  // overwrites all of it at once; a caller that fails to must ZeroBuffer().
+  void AllocateBufferForOverwrite();
+  void ZeroBuffer();
   // Uses a block owned by someone else (memory page managers).
   void AttachBuffer(uint8_t* buffer);
   // A buffer smaller than the page size is refused.
   void ResizeBuffer(size_t size);
   bool HasBuffer() const { return buffer_ != nullptr; }
-  bool OwnsBuffer() const { return !owned_.empty() && buffer_ == owned_.data(); }
+  bool OwnsBuffer() const { return owned_ && buffer_ == owned_.get(); }
 
   uint8_t* Buffer() const;  // "Invalid page buffer. Buffer is Nil" without one
   uint8_t* Data() const { return Buffer() + headerSize_; }
@@ -59,11 +65,14 @@ class TORQPage {
   friend class TORQSortedPageList;  // chains its pages in stamp order
   TORQPage* stampOlder_ = nullptr;
   TORQPage* stampNewer_ = nullptr;
+  const TORQSortedPageList* list_ = nullptr;  // the list holding the page
+  uint64_t stamp_ = 0;
   TORQPageManager* manager_;
   uint16_t pageSize_;
   uint16_t headerSize_;
   uint8_t* buffer_ = nullptr;
-  std::vector<uint8_t> owned_;
+  std::unique_ptr<uint8_t[]> owned_;
+  size_t ownedSize_ = 0;
   std::vector<TORQPageValidation> validation_;
 };
 

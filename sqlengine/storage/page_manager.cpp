@@ -113,7 +113,7 @@ void TORQPageManager::ReleasePage(TORQPage* page) {
         moved->List = TORQPageListKind::SessionList;
         Session(moved->SessionId).Private.Insert(std::move(moved));
       } else {
-        cache_.Touch(page->PageNo);
+        cache_.Touch(page);  // the page remembers its list: no search
       }
     }
   }

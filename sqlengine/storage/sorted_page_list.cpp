@@ -1,7 +1,6 @@
 #include "sqlengine/storage/sorted_page_list.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "sqlengine/storage/orq_raise.h"
 
@@ -9,11 +8,10 @@ namespace duz {
 
 namespace {
 constexpr size_t kMaxStep = 10000;
-static_assert(std::is_trivially_copyable_v<TORQSortedPageList::Entry>);
 }  // namespace
 
 TORQSortedPageList::~TORQSortedPageList() {
-  for (Entry& e : entries_) delete e.Page;
+  for (TORQPage* p : pages_) delete p;
 }
 
 size_t TORQSortedPageList::LowerBound(int32_t pageNo) const {
@@ -22,25 +20,26 @@ size_t TORQSortedPageList::LowerBound(int32_t pageNo) const {
 
 TORQPage* TORQSortedPageList::Find(int32_t pageNo) const {
   size_t i = LowerBound(pageNo);
-  return i < keys_.size() && keys_[i] == pageNo ? entries_[i].Page : nullptr;
+  return i < keys_.size() && keys_[i] == pageNo ? pages_[i] : nullptr;
 }
 
 void TORQSortedPageList::GrowIfFull() {
   if (keys_.size() < keys_.capacity()) return;
   size_t cap = keys_.capacity() + growStep_;
   keys_.reserve(cap);
-  entries_.reserve(cap);
+  pages_.reserve(cap);
   growStep_ = std::min(growStep_ * 2, kMaxStep);
 }
 
 void TORQSortedPageList::ShrinkIfSparse() {
   if (keys_.capacity() - keys_.size() <= shrinkStep_) return;
   std::vector<int32_t>(keys_.begin(), keys_.end()).swap(keys_);
-  std::vector<Entry>(entries_.begin(), entries_.end()).swap(entries_);
+  std::vector<TORQPage*>(pages_.begin(), pages_.end()).swap(pages_);
   shrinkStep_ = std::min(shrinkStep_ * 2, kMaxStep);
 }
 
 void TORQSortedPageList::LinkNewest(TORQPage* page) {
+  page->stamp_ = ++stamp_;
   page->stampOlder_ = newest_;
   page->stampNewer_ = nullptr;
   (newest_ ? newest_->stampNewer_ : oldest_) = page;
@@ -57,17 +56,17 @@ TORQPage* TORQSortedPageList::Insert(std::unique_ptr<TORQPage> page) {
   const int32_t key = page->PageNo;
   size_t i = LowerBound(key);
   if (i < keys_.size() && keys_[i] == key) {  // replace a stale image of the same number
-    Unlink(entries_[i].Page);
-    delete entries_[i].Page;
-    entries_[i] = {page.release(), ++stamp_};
-    LinkNewest(entries_[i].Page);
-    return entries_[i].Page;
+    Unlink(pages_[i]);
+    delete pages_[i];
+    pages_[i] = page.release();
+  } else {
+    GrowIfFull();
+    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(i), key);
+    pages_.insert(pages_.begin() + static_cast<std::ptrdiff_t>(i), page.release());
   }
-  GrowIfFull();
-  keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(i), key);
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{page.release(), ++stamp_});
-  LinkNewest(entries_[i].Page);
-  return entries_[i].Page;
+  pages_[i]->list_ = this;
+  LinkNewest(pages_[i]);
+  return pages_[i];
 }
 
 std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
@@ -76,10 +75,11 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
   if (i >= keys_.size() || keys_[i] != pageNo)
     RaiseORQFmt(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d", pageNo,
                 static_cast<int>(keys_.size()));
-  std::unique_ptr<TORQPage> page(entries_[i].Page);
+  std::unique_ptr<TORQPage> page(pages_[i]);
   Unlink(page.get());
+  page->list_ = nullptr;
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(i));
   ShrinkIfSparse();
   return page;
 }
@@ -87,20 +87,26 @@ std::unique_ptr<TORQPage> TORQSortedPageList::Delete(int32_t pageNo) {
 void TORQSortedPageList::Touch(int32_t pageNo) {
   size_t i = LowerBound(pageNo);
   if (i >= keys_.size() || keys_[i] != pageNo) RaiseORQ(20167, "Page not found");
-  entries_[i].Stamp = ++stamp_;
-  Unlink(entries_[i].Page);
-  LinkNewest(entries_[i].Page);
+  Unlink(pages_[i]);
+  LinkNewest(pages_[i]);
+}
+
+void TORQSortedPageList::Touch(TORQPage* page) {
+  if (!page || page->list_ != this) RaiseORQ(20167, "Page not found");
+  Unlink(page);
+  LinkNewest(page);
 }
 
 std::vector<std::unique_ptr<TORQPage>> TORQSortedPageList::TakeAll() {
   std::vector<std::unique_ptr<TORQPage>> out;
-  out.reserve(entries_.size());
-  for (Entry& e : entries_) {
-    e.Page->stampOlder_ = e.Page->stampNewer_ = nullptr;
-    out.emplace_back(e.Page);
+  out.reserve(pages_.size());
+  for (TORQPage* p : pages_) {
+    p->stampOlder_ = p->stampNewer_ = nullptr;
+    p->list_ = nullptr;
+    out.emplace_back(p);
   }
   keys_.clear();
-  entries_.clear();
+  pages_.clear();
   oldest_ = newest_ = nullptr;
   ShrinkIfSparse();
   return out;

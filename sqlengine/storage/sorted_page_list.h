@@ -13,13 +13,6 @@ namespace duz {
 
 class TORQSortedPageList {
  public:
-  // The list owns its pages. The entry is a plain pointer and stamp so that
-  // inserting and deleting in the middle shift the array with one memmove.
-  struct Entry {
-    TORQPage* Page = nullptr;
-    uint64_t Stamp = 0;
-  };
-
   TORQSortedPageList() = default;
   ~TORQSortedPageList();
   TORQSortedPageList(const TORQSortedPageList&) = delete;
@@ -33,8 +26,10 @@ class TORQSortedPageList {
   TORQPage* Insert(std::unique_ptr<TORQPage> page);
   std::unique_ptr<TORQPage> Delete(int32_t pageNo);
   void Touch(int32_t pageNo);
-  TORQPage* At(size_t index) const { return entries_[index].Page; }
-  uint64_t StampAt(size_t index) const { return entries_[index].Stamp; }
+  // Same for a page the caller holds, without searching for it.
+  void Touch(TORQPage* page);
+  TORQPage* At(size_t index) const { return pages_[index]; }
+  uint64_t StampAt(size_t index) const { return pages_[index]->stamp_; }
   // The least recently stamped page that accept() takes, or nullptr. The
   // pages are also chained in stamp order (stamps only grow, so a stamped
   // page goes to the newest end), which gives the oldest without a scan.
@@ -56,7 +51,9 @@ class TORQSortedPageList {
   void Unlink(TORQPage* page);
 
   std::vector<int32_t> keys_;
-  std::vector<Entry> entries_;
+  // The list owns its pages. Pages are plain pointers (the stamp lives in the
+  // page) so that inserting and deleting in the middle move little memory.
+  std::vector<TORQPage*> pages_;
   TORQPage* oldest_ = nullptr;  // ends of the chain in stamp order
   TORQPage* newest_ = nullptr;
   uint64_t stamp_ = 0;
