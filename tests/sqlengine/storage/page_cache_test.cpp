@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "sqlengine/storage/disk_database_data.h"
@@ -125,6 +127,26 @@ TEST_F(PageCache, ChangeCounterWrapsAndFreedPagesAreMarked) {
   EXPECT_FALSE(pm().FreeSpace().IsPageUsed(m));
 }
 
+// A page read from the file gets no cleared buffer first; a read that fails,
+// past the end of the file or cut short by it, must leave no stale bytes.
+TEST_F(PageCache, FailedReadLeavesAClearedPage) {
+  {
+    std::ofstream tail(path, std::ios::binary | std::ios::app);
+    tail << std::string(100, '\xAB');  // the file now ends inside a page
+  }
+  const auto partial = static_cast<int32_t>((std::filesystem::file_size(path) - 380) / 4096);
+  for (int32_t pageNo : {partial, partial + 1000}) {
+    SCOPED_TRACE(pageNo);
+    TORQPage page(&pm(), pm().PageSize(), pm().HeaderSize());
+    page.PageNo = pageNo;
+    EXPECT_FALSE(pm().ReadPage(page));
+    EXPECT_EQ(page.Header().ChangeCounter(), 0x7FFFFFFF);
+    std::vector<uint8_t> bytes(page.Buffer(), page.Buffer() + page.PageSize());
+    std::memset(bytes.data() + 4, 0, 4);  // the change counter
+    EXPECT_EQ(bytes, std::vector<uint8_t>(page.PageSize(), 0));
+  }
+}
+
 TEST_F(PageCache, EvictsTheOldestUnusedPagesBeyondCapacity) {
   std::vector<int32_t> pages;
   for (int i = 0; i < 40; ++i) pages.push_back(NewPage(0, "page" + std::to_string(100 + i)));
@@ -230,6 +252,16 @@ TEST(SortedPageList, OldestWhereFollowsStamps) {
   };
   EXPECT_EQ(oldest(-1), 5);
   EXPECT_EQ(oldest(5), 1);
+  list.Touch(5);
+  EXPECT_EQ(oldest(-1), 1);
+  list.Touch(list.Find(1));  // through the page, without a search
+  EXPECT_EQ(oldest(-1), 3);
+  list.Touch(list.Find(3));
+  TORQSortedPageList other;
+  TORQPage loose(nullptr, 64, 40);
+  EXPECT_EQ(NativeErrorOf([&] { other.Touch(list.Find(5)); }), 20167);
+  EXPECT_EQ(NativeErrorOf([&] { list.Touch(&loose); }), 20167);
+  EXPECT_EQ(oldest(-1), 5);
   list.Touch(5);
   EXPECT_EQ(oldest(-1), 1);
   add(1);  // a fresh image of page 1 is the newest
