@@ -20,20 +20,27 @@ void TORQBTreeRecordPageIndexAdapter::SetCount(int32_t sessionId, int32_t pageNo
 }
 
 int32_t TORQBTreeRecordPageIndexAdapter::PageWithFreeSlot(int32_t sessionId, int32_t capacity) {
+  uint16_t count = 0;
+  return PageWithFreeSlotCount(sessionId, capacity, count);
+}
+
+int32_t TORQBTreeRecordPageIndexAdapter::PageWithFreeSlotCount(int32_t sessionId, int32_t capacity,
+                                                               uint16_t& count) {
   if (!roomyKnown_ || capacity != capacity_) {
     roomy_.clear();
     capacity_ = capacity;
-    tree_->ForEach(sessionId, [&](int32_t pageNo, uint16_t count) {
-      if (count < capacity) roomy_.insert(pageNo);
+    tree_->ForEach(sessionId, [&](int32_t pageNo, uint16_t n) {
+      if (n < capacity) roomy_.insert(pageNo);
     });
     roomyKnown_ = true;
   }
   while (!roomy_.empty()) {
     const int32_t pageNo = *roomy_.begin();
-    const uint16_t count = Count(sessionId, pageNo);
+    count = Count(sessionId, pageNo);
     if (count > 0 && count < capacity) return pageNo;
     roomy_.erase(roomy_.begin());
   }
+  count = 0;
   return -1;
 }
 

@@ -25,6 +25,7 @@ class TORQBTreeRecordPageIndexAdapter : public TORQRecordPageIndex {
   int32_t NextPage(int32_t sessionId, int32_t pageNo) override { return tree_->NextPage(sessionId, pageNo); }
   int32_t PriorPage(int32_t sessionId, int32_t pageNo) override { return tree_->PriorPage(sessionId, pageNo); }
   int32_t PageWithFreeSlot(int32_t sessionId, int32_t capacity) override;
+  int32_t PageWithFreeSlotCount(int32_t sessionId, int32_t capacity, uint16_t& count) override;
   bool FindRecNo(int32_t sessionId, int64_t recNo, int32_t& pageNo, int32_t& indexInPage) override;
   int64_t RecordsBefore(int32_t sessionId, int32_t pageNo) override;
   int64_t TotalRecords(int32_t sessionId) override { return tree_->TotalRecords(sessionId); }

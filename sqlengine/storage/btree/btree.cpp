@@ -50,7 +50,7 @@ std::string Integrity(int32_t pageNo, int64_t entry, const char* why) {
 }  // namespace
 
 TORQBTree::TORQBTree(TORQPageManager& pages, const TORQBTreeKeyRef& keys, int32_t rootPageNo)
-    : pages_(pages), keys_(keys), root_(rootPageNo) {
+    : pages_(pages), keys_(keys), root_(rootPageNo), int32Keys_(keys.SignedInt32Keys()) {
   if (rootPageNo < 0) RaiseORQ(20104, "Invalid page number");
 }
 
@@ -66,7 +66,38 @@ int TORQBTree::CompareEntry(const TORQBTreePage& page, size_t i, const uint8_t* 
   return keys_.CompareValues(page.Value(i), value);
 }
 
-void TORQBTree::Descend(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path) {
+int TORQBTree::Search(const TORQBTreePage& page, int lo, int hi, const uint8_t* key, bool partial,
+                       Bound bound) const {
+  // Entries lie at a fixed stride; the first key of a node is never compared.
+  const uint8_t* base = page.Entry(0);
+  const size_t stride = page.EntrySize();
+  const bool upper = bound == Bound::LastLE;
+  if (int32Keys_) {
+    const int32_t want = le::GetI32(key);
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      const int32_t have = le::GetI32(base + static_cast<size_t>(mid) * stride);
+      if (have < want || (upper && have == want))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = keys_.CompareKeys(base + static_cast<size_t>(mid) * stride, key, partial);
+    if (c < 0 || (upper && c == 0))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+template <class OnLeaf>
+int TORQBTree::DescendWith(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path,
+                           OnLeaf&& onLeaf) {
   path.Clear();
   int32_t pageNo = root_;
   for (int depth = 0;; ++depth) {
@@ -75,35 +106,29 @@ void TORQBTree::Descend(int32_t session, const uint8_t* key, bool partial, Bound
     const int n = page->Count();
     if (page->IsLeaf()) {
       // Leaf: first entry >= key, or last entry <= key.
-      int lo = 0, hi = n;
-      while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = keys_.CompareKeys(page->Key(mid), key, partial);
-        if (bound == Bound::FirstGE ? c < 0 : c <= 0)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
+      const int lo = Search(*page, 0, n, key, partial, bound);
       path.Items.push_back({pageNo, bound == Bound::FirstGE ? lo : lo - 1});
-      return;
+      onLeaf(*page);
+      return n;
     }
     if (n == 0) RaiseORQ(20024, "Internal index error");
     // Nodes carry no leaf values, so equal keys may continue left of a
     // separator equal to the key: take the child left of the first separator
     // >= key. For the last entry <= key take the last separator <= key.
-    int lo = 1, hi = n;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      const int c = keys_.CompareKeys(page->Key(mid), key, partial);
-      if (bound == Bound::FirstGE ? c < 0 : c <= 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    const int child = lo - 1;
+    const int child = Search(*page, 1, n, key, partial, bound) - 1;
     path.Items.push_back({pageNo, child});
     pageNo = page->Child(static_cast<size_t>(child));
   }
+}
+
+int TORQBTree::Descend(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path,
+                       uint8_t* keyOut, uint8_t* valueOut) {
+  return DescendWith(session, key, partial, bound, path, [&](TORQBTreePage& leaf) {
+    const int at = path.Leaf().Index;
+    if (at < 0 || at >= leaf.Count()) return;
+    if (keyOut) std::memcpy(keyOut, leaf.Key(static_cast<size_t>(at)), keys_.KeySize());
+    if (valueOut) std::memcpy(valueOut, leaf.Value(static_cast<size_t>(at)), keys_.LeafValueSize());
+  });
 }
 
 void TORQBTree::DescendEdge(int32_t session, bool leftmost, TORQKeyPath& path) {
@@ -212,11 +237,18 @@ bool TORQBTree::Prior(int32_t session, TORQKeyPath& path) {
 }
 
 bool TORQBTree::FindFirst(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path) {
-  Descend(session, key, partial, Bound::FirstGE, path);
-  PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
-  if (path.Leaf().Index < leaf->Count()) return true;
-  path.Items.back().Index = leaf->Count() - 1;
-  return Next(session, path);
+  return FindFirstEntry(session, key, partial, path, nullptr, nullptr);
+}
+
+bool TORQBTree::FindFirstEntry(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path,
+                               uint8_t* keyOut, uint8_t* valueOut) {
+  const int n = Descend(session, key, partial, Bound::FirstGE, path, keyOut, valueOut);
+  if (path.Leaf().Index < n) return true;
+  // Every entry of that leaf is smaller: the answer starts the next leaf.
+  path.Items.back().Index = n - 1;
+  if (!Next(session, path)) return false;
+  if (keyOut || valueOut) ReadEntry(session, path, keyOut, valueOut);
+  return true;
 }
 
 bool TORQBTree::FindLast(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path) {
@@ -226,27 +258,48 @@ bool TORQBTree::FindLast(int32_t session, const uint8_t* key, bool partial, TORQ
 }
 
 bool TORQBTree::FindExact(int32_t session, const uint8_t* key, const uint8_t* value, TORQKeyPath& path) {
-  Descend(session, key, false, Bound::FirstGE, path);
+  return FindExactEntry(session, key, value, path, nullptr);
+}
+
+bool TORQBTree::RewriteValue(int32_t session, const uint8_t* key, const uint8_t* value, const uint8_t* newValue,
+                             TORQKeyPath& path) {
+  return FindExactEntry(session, key, value, path, newValue);
+}
+
+bool TORQBTree::FindExactEntry(int32_t session, const uint8_t* key, const uint8_t* value, TORQKeyPath& path,
+                               const uint8_t* newValue) {
   // Equal keys may spread over several leaves: walk right until an entry is
-  // not below (key, value).
-  for (;;) {
-    PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
-    const int n = leaf->Count();
+  // not below (key, value). search() answers whether this leaf decides.
+  bool found = false;
+  const auto search = [&](TORQBTreePage& leaf) {
+    const int n = leaf.Count();
     int lo = 0, hi = n;
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (CompareEntry(*leaf, static_cast<size_t>(mid), key, value) < 0)
+      if (CompareEntry(leaf, static_cast<size_t>(mid), key, value) < 0)
         lo = mid + 1;
       else
         hi = mid;
     }
     if (lo < n) {
       path.Items.back().Index = lo;
-      return CompareEntry(*leaf, static_cast<size_t>(lo), key, value) == 0;
+      found = CompareEntry(leaf, static_cast<size_t>(lo), key, value) == 0;
+      if (found && newValue) {
+        std::memcpy(leaf.Value(static_cast<size_t>(lo)), newValue, leaf.ValueSize());
+        leaf.MarkDirty();
+      }
+      return true;
     }
-    if (n > 0 && keys_.CompareKeys(leaf->Key(static_cast<size_t>(n - 1)), key) > 0) return false;
+    return n > 0 && keys_.CompareKeys(leaf.Key(static_cast<size_t>(n - 1)), key) > 0;
+  };
+  bool decided = false;
+  DescendWith(session, key, false, Bound::FirstGE, path, [&](TORQBTreePage& leaf) { decided = search(leaf); });
+  while (!decided) {
     if (!NextLeaf(session, path)) return false;
+    PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
+    decided = search(*leaf);
   }
+  return found;
 }
 
 void TORQBTree::ReadEntry(int32_t session, const TORQKeyPath& path, std::vector<uint8_t>* key,
@@ -257,6 +310,15 @@ void TORQBTree::ReadEntry(int32_t session, const TORQKeyPath& path, std::vector<
   if (!leaf->IsLeaf() || i < 0 || i >= leaf->Count()) BadPath(20052);
   if (key) *key = Bytes(leaf->Key(static_cast<size_t>(i)), leaf->KeySize());
   if (value) *value = Bytes(leaf->Value(static_cast<size_t>(i)), leaf->ValueSize());
+}
+
+void TORQBTree::ReadEntry(int32_t session, const TORQKeyPath& path, uint8_t* key, uint8_t* value) {
+  if (path.IsEmpty()) BadPath(20051);
+  PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
+  const int i = path.Leaf().Index;
+  if (!leaf->IsLeaf() || i < 0 || i >= leaf->Count()) BadPath(20052);
+  if (key) std::memcpy(key, leaf->Key(static_cast<size_t>(i)), keys_.KeySize());
+  if (value) std::memcpy(value, leaf->Value(static_cast<size_t>(i)), keys_.LeafValueSize());
 }
 
 void TORQBTree::WriteValue(int32_t session, const TORQKeyPath& path, const uint8_t* value) {
@@ -270,22 +332,36 @@ void TORQBTree::WriteValue(int32_t session, const TORQKeyPath& path, const uint8
 
 void TORQBTree::Insert(int32_t session, const uint8_t* key, const uint8_t* value) {
   TORQKeyPath path;
-  Descend(session, key, false, Bound::FirstGE, path);
   // Among equal keys the new entry goes after every entry with a smaller
-  // value, which may sit in a later leaf.
-  for (;;) {
+  // value, which may sit in a later leaf. The usual case, a place inside the
+  // leaf reached and room there, is done while that leaf is held.
+  const auto upperBound = [&](const TORQBTreePage& leaf) {
+    int lo = 0, hi = leaf.Count();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (CompareEntry(leaf, static_cast<size_t>(mid), key, value) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  bool inserted = false;
+  DescendWith(session, key, false, Bound::FirstGE, path, [&](TORQBTreePage& leaf) {
+    const int lo = upperBound(leaf);
+    path.Items.back().Index = lo;
+    if (lo < leaf.Count() && !leaf.IsFull()) {
+      leaf.InsertAt(static_cast<size_t>(lo), key, value);
+      inserted = true;
+    }
+  });
+  if (inserted) return;
+  for (bool first = true;; first = false) {
     int n, lo = 0;
     {
       PageRef leaf(pages_, session, path.Leaf().PageNo, keys_.LeafValueSize());
       n = leaf->Count();
-      int hi = n;
-      while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (CompareEntry(*leaf, static_cast<size_t>(mid), key, value) <= 0)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
+      lo = first ? path.Leaf().Index : upperBound(*leaf);
     }
     path.Items.back().Index = lo;
     if (lo < n) break;

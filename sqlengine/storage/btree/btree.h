@@ -45,10 +45,17 @@ class TORQBTree {
 
   // Positions on the first entry whose key is >= key (false: none).
   bool FindFirst(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path);
+  // FindFirst that also copies the entry found (KeySize() key bytes and the
+  // leaf value bytes; either may be null) while its leaf is at hand.
+  bool FindFirstEntry(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path, uint8_t* keyOut,
+                      uint8_t* valueOut);
   // Positions on the last entry whose key is <= key (false: none).
   bool FindLast(int32_t session, const uint8_t* key, bool partial, TORQKeyPath& path);
   // Positions on the entry with this exact key and value (false: none).
   bool FindExact(int32_t session, const uint8_t* key, const uint8_t* value, TORQKeyPath& path);
+  // FindExact that replaces the value of the entry found with newValue.
+  bool RewriteValue(int32_t session, const uint8_t* key, const uint8_t* value, const uint8_t* newValue,
+                    TORQKeyPath& path);
 
   bool First(int32_t session, TORQKeyPath& path);
   bool Last(int32_t session, TORQKeyPath& path);
@@ -58,6 +65,8 @@ class TORQBTree {
   // Key and value of the entry a path points at ("Invalid index key path").
   void ReadEntry(int32_t session, const TORQKeyPath& path, std::vector<uint8_t>* key,
                  std::vector<uint8_t>* value);
+  // The same into caller buffers of KeySize() and LeafValueSize() bytes.
+  void ReadEntry(int32_t session, const TORQKeyPath& path, uint8_t* key, uint8_t* value);
   void WriteValue(int32_t session, const TORQKeyPath& path, const uint8_t* value);
 
   // Zero-based position of the entry in key order, and the reverse.
@@ -80,7 +89,18 @@ class TORQBTree {
 
   // Descends from the root to a leaf; the leaf index is the bound's position
   // inside the leaf (count when every entry is smaller, -1 for none <= key).
-  void Descend(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path);
+  // Returns the leaf's entry count; where the position names an entry, it is
+  // copied to keyOut / valueOut when given.
+  int Descend(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path,
+              uint8_t* keyOut = nullptr, uint8_t* valueOut = nullptr);
+  // Descend that hands the leaf, while it is held, to onLeaf(TORQBTreePage&)
+  // after the path is complete, so callers need not fetch it again.
+  template <class OnLeaf>
+  int DescendWith(int32_t session, const uint8_t* key, bool partial, Bound bound, TORQKeyPath& path, OnLeaf&& onLeaf);
+  // The exact-entry search of FindExact; newValue, when given, replaces the
+  // value of the entry found.
+  bool FindExactEntry(int32_t session, const uint8_t* key, const uint8_t* value, TORQKeyPath& path,
+                      const uint8_t* newValue);
   void DescendEdge(int32_t session, bool leftmost, TORQKeyPath& path);
   bool NextLeaf(int32_t session, TORQKeyPath& path);
   bool PriorLeaf(int32_t session, TORQKeyPath& path);
@@ -95,9 +115,14 @@ class TORQBTree {
                  std::vector<int32_t>& seen, TORQBTreeCheckResult& result);
   void CheckLevels(int32_t session, const std::vector<std::vector<int32_t>>& levels, TORQBTreeCheckResult& result);
 
+  // Binary search over entries [lo, hi) of a page: the first whose key is
+  // >= key (FirstGE) or > key (LastLE).
+  int Search(const TORQBTreePage& page, int lo, int hi, const uint8_t* key, bool partial, Bound bound) const;
+
   TORQPageManager& pages_;
   const TORQBTreeKeyRef& keys_;
   int32_t root_;
+  bool int32Keys_;  // keys are plain signed 32-bit numbers
 };
 
 }  // namespace duz

@@ -36,11 +36,10 @@ int32_t TORQBTreePageIndex::Create(int32_t session) {
 bool TORQBTreePageIndex::Find(int32_t session, int32_t pageNo, uint16_t* count) {
   const PageKey key(pageNo);
   TORQKeyPath path;
-  if (!Tree().FindFirst(session, key.bytes, false, path)) return false;
-  std::vector<uint8_t> found, value;
-  Tree().ReadEntry(session, path, &found, &value);
-  if (le::GetI32(found.data()) != pageNo) return false;
-  if (count) *count = le::GetU16(value.data());
+  uint8_t found[4], value[2];
+  if (!Tree().FindFirstEntry(session, key.bytes, false, path, found, value)) return false;
+  if (le::GetI32(found) != pageNo) return false;
+  if (count) *count = le::GetU16(value);
   return true;
 }
 
@@ -48,10 +47,7 @@ void TORQBTreePageIndex::SetCount(int32_t session, int32_t pageNo, uint16_t coun
   const PageKey key(pageNo);
   const Counter value(count);
   TORQKeyPath path;
-  if (Tree().FindExact(session, key.bytes, value.bytes, path))
-    Tree().WriteValue(session, path, value.bytes);
-  else
-    Tree().Insert(session, key.bytes, value.bytes);
+  if (!Tree().RewriteValue(session, key.bytes, value.bytes, value.bytes, path)) Tree().Insert(session, key.bytes, value.bytes);
 }
 
 void TORQBTreePageIndex::AdjustCount(int32_t session, int32_t pageNo, int delta) {
@@ -70,46 +66,45 @@ void TORQBTreePageIndex::RemovePage(int32_t session, int32_t pageNo) {
 
 int32_t TORQBTreePageIndex::FirstPage(int32_t session) {
   TORQKeyPath path;
-  std::vector<uint8_t> key;
+  uint8_t key[4];
   if (!Tree().First(session, path)) return -1;
-  Tree().ReadEntry(session, path, &key, nullptr);
-  return le::GetI32(key.data());
+  Tree().ReadEntry(session, path, key, nullptr);
+  return le::GetI32(key);
 }
 
 int32_t TORQBTreePageIndex::LastPage(int32_t session) {
   TORQKeyPath path;
-  std::vector<uint8_t> key;
+  uint8_t key[4];
   if (!Tree().Last(session, path)) return -1;
-  Tree().ReadEntry(session, path, &key, nullptr);
-  return le::GetI32(key.data());
+  Tree().ReadEntry(session, path, key, nullptr);
+  return le::GetI32(key);
 }
 
 int32_t TORQBTreePageIndex::NextPage(int32_t session, int32_t pageNo) {
   if (pageNo == INT32_MAX) return -1;
   const PageKey key(pageNo + 1);
   TORQKeyPath path;
-  std::vector<uint8_t> found;
-  if (!Tree().FindFirst(session, key.bytes, false, path)) return -1;
-  Tree().ReadEntry(session, path, &found, nullptr);
-  return le::GetI32(found.data());
+  uint8_t found[4];
+  if (!Tree().FindFirstEntry(session, key.bytes, false, path, found, nullptr)) return -1;
+  return le::GetI32(found);
 }
 
 int32_t TORQBTreePageIndex::PriorPage(int32_t session, int32_t pageNo) {
   if (pageNo <= 0) return -1;
   const PageKey key(pageNo - 1);
   TORQKeyPath path;
-  std::vector<uint8_t> found;
+  uint8_t found[4];
   if (!Tree().FindLast(session, key.bytes, false, path)) return -1;
-  Tree().ReadEntry(session, path, &found, nullptr);
-  return le::GetI32(found.data());
+  Tree().ReadEntry(session, path, found, nullptr);
+  return le::GetI32(found);
 }
 
 int32_t TORQBTreePageIndex::FindPage(int32_t session, const std::function<bool(int32_t, uint16_t)>& test) {
   TORQKeyPath path;
-  std::vector<uint8_t> key, value;
+  uint8_t key[4], value[2];
   for (bool ok = Tree().First(session, path); ok; ok = Tree().Next(session, path)) {
-    Tree().ReadEntry(session, path, &key, &value);
-    if (test(le::GetI32(key.data()), le::GetU16(value.data()))) return le::GetI32(key.data());
+    Tree().ReadEntry(session, path, key, value);
+    if (test(le::GetI32(key), le::GetU16(value))) return le::GetI32(key);
   }
   return -1;
 }

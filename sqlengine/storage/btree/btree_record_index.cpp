@@ -4,6 +4,33 @@
 
 namespace duz {
 
+namespace {
+
+// Key bytes built on the stack for the usual short keys, so a search does
+// not allocate.
+class KeyBytes {
+ public:
+  explicit KeyBytes(const TORQRecordKeyRef& keys) {
+    if (keys.KeySize() > sizeof small_) {
+      big_.resize(keys.KeySize());
+      data_ = big_.data();
+    }
+  }
+  KeyBytes(const TORQRecordKeyRef& keys, const std::vector<TORQVariant>& values) : KeyBytes(keys) {
+    keys.MakeKey(values, data_);
+  }
+  KeyBytes(const KeyBytes&) = delete;
+  KeyBytes& operator=(const KeyBytes&) = delete;
+  uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t small_[128];
+  std::vector<uint8_t> big_;
+  uint8_t* data_ = small_;
+};
+
+}  // namespace
+
 TORQBTreeRecordIndex::TORQBTreeRecordIndex(TORQPageManager& pages, std::vector<TORQIndexField> fields,
                                            int32_t rootPageNo, bool unique, bool primary)
     : pages_(pages), keys_(std::move(fields)), root_(rootPageNo), unique_(unique), primary_(primary) {}
@@ -21,14 +48,14 @@ int32_t TORQBTreeRecordIndex::Create(int32_t session) {
 }
 
 void TORQBTreeRecordIndex::InsertKey(int32_t session, const std::vector<TORQVariant>& values, TORQRecordId rid) {
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
   uint8_t value[kRecordIdSize];
   PutRecordId(value, rid);
   Tree().Insert(session, key.data(), value);
 }
 
 void TORQBTreeRecordIndex::DeleteKey(int32_t session, const std::vector<TORQVariant>& values, TORQRecordId rid) {
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
   uint8_t value[kRecordIdSize];
   PutRecordId(value, rid);
   Tree().Remove(session, key.data(), value, 20250);
@@ -36,28 +63,28 @@ void TORQBTreeRecordIndex::DeleteKey(int32_t session, const std::vector<TORQVari
 
 bool TORQBTreeRecordIndex::Find(int32_t session, const std::vector<TORQVariant>& values, bool partial,
                                 TORQKeyPath& path) {
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
   return Tree().FindFirst(session, key.data(), partial, path);
 }
 
 bool TORQBTreeRecordIndex::FindLast(int32_t session, const std::vector<TORQVariant>& values, bool partial,
                                     TORQKeyPath& path) {
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
   return Tree().FindLast(session, key.data(), partial, path);
 }
 
 bool TORQBTreeRecordIndex::FindRecord(int32_t session, const std::vector<TORQVariant>& values, TORQRecordId rid,
                                       TORQKeyPath& path) {
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
   uint8_t value[kRecordIdSize];
   PutRecordId(value, rid);
   return Tree().FindExact(session, key.data(), value, path);
 }
 
 TORQRecordId TORQBTreeRecordIndex::RecordId(int32_t session, const TORQKeyPath& path) {
-  std::vector<uint8_t> value;
-  Tree().ReadEntry(session, path, nullptr, &value);
-  return GetRecordId(value.data());
+  uint8_t value[kRecordIdSize];
+  Tree().ReadEntry(session, path, nullptr, value);
+  return GetRecordId(value);
 }
 
 std::vector<TORQVariant> TORQBTreeRecordIndex::KeyValues(int32_t session, const TORQKeyPath& path) {
@@ -101,15 +128,17 @@ void TORQBTreeRecordIndex::SetRecNo(int32_t session, int64_t recNo, TORQKeyPath&
 bool TORQBTreeRecordIndex::KeyMayBeInserted(int32_t session, const std::vector<TORQVariant>& values,
                                             const TORQIndexValuesOf& fullValues) {
   if (!unique_ && !primary_) return true;
-  const std::vector<uint8_t> key = keys_.MakeKey(values);
+  const KeyBytes key(keys_, values);
+  const KeyBytes found(keys_);
+  uint8_t value[kRecordIdSize];
   TORQKeyPath path;
-  std::vector<uint8_t> found, value;
-  for (bool ok = Tree().FindFirst(session, key.data(), false, path); ok; ok = Tree().Next(session, path)) {
-    Tree().ReadEntry(session, path, &found, &value);
+  for (bool ok = Tree().FindFirstEntry(session, key.data(), false, path, found.data(), value); ok;) {
     if (keys_.CompareKeys(found.data(), key.data()) != 0) return true;
     // Equal prefixes are equal keys only when the full values are equal too.
     if (!keys_.HasPrefixColumn() || !fullValues) return false;
-    if (keys_.CompareValueLists(fullValues(GetRecordId(value.data())), values) == 0) return false;
+    if (keys_.CompareValueLists(fullValues(GetRecordId(value)), values) == 0) return false;
+    ok = Tree().Next(session, path);
+    if (ok) Tree().ReadEntry(session, path, found.data(), value);
   }
   return true;
 }

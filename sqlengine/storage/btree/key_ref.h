@@ -17,6 +17,9 @@ class TORQBTreeKeyRef {
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b, bool partial = false) const = 0;
   // Orders entries whose keys are equal (record ids); 0 for unique-key trees.
   virtual int CompareValues(const uint8_t* a, const uint8_t* b) const = 0;
+  // True when keys are 4-byte little-endian signed numbers in plain order, so
+  // searches may compare them directly.
+  virtual bool SignedInt32Keys() const { return false; }
 };
 
 // Keys of the page indexes: a page number (i32, signed order); the leaf value
@@ -27,6 +30,7 @@ class TORQPageKeyRef : public TORQBTreeKeyRef {
   size_t LeafValueSize() const override { return 2; }
   int CompareKeys(const uint8_t* a, const uint8_t* b, bool partial = false) const override;
   int CompareValues(const uint8_t*, const uint8_t*) const override { return 0; }
+  bool SignedInt32Keys() const override { return true; }
 };
 
 }  // namespace duz

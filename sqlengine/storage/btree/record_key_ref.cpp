@@ -40,6 +40,9 @@ TORQRecordKeyRef::TORQRecordKeyRef(std::vector<TORQIndexField> fields) : fields_
   }
   if (offset > 0xFFFF) RaiseORQ(20078, "Index error: invalid params");
   keySize_ = static_cast<uint16_t>(offset);
+  oneInt32_ = fields_.size() == 1 && !fields_[0].Descending && parts_[0].ValueBytes == 4 &&
+              (fields_[0].BaseType == bftSignedInt32 || fields_[0].BaseType == bftDate ||
+               fields_[0].BaseType == bftTime);
 }
 
 bool TORQRecordKeyRef::HasPrefixColumn() const {
@@ -47,17 +50,30 @@ bool TORQRecordKeyRef::HasPrefixColumn() const {
 }
 
 std::vector<uint8_t> TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& values) const {
-  std::vector<uint8_t> key(keySize_, 0);
+  std::vector<uint8_t> key(keySize_);
+  MakeKey(values, key.data());
+  return key;
+}
+
+void TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& values, uint8_t* key) const {
+  std::memset(key, 0, keySize_);
   for (size_t c = 0; c < fields_.size(); ++c) {
     const TORQIndexField& f = fields_[c];
     const Part& p = parts_[c];
-    uint8_t* out = key.data() + p.Offset;
+    uint8_t* out = key + p.Offset;
     if (c >= values.size() || values[c].IsNull()) {
       out[0] = 1;
       continue;
     }
-    TORQVariant v(values[c]);
-    if (v.Type() != f.BaseType) v.CastTo(f.BaseType);
+    // A value of the column's type is used in place; others are converted.
+    TORQVariant converted;
+    const TORQVariant* source = &values[c];
+    if (source->Type() != f.BaseType) {
+      converted = *source;
+      converted.CastTo(f.BaseType);
+      source = &converted;
+    }
+    const TORQVariant& v = *source;
     if (v.IsNull()) {
       out[0] = 1;
       continue;
@@ -78,7 +94,6 @@ std::vector<uint8_t> TORQRecordKeyRef::MakeKey(const std::vector<TORQVariant>& v
       if (n > 0) std::memcpy(dst, v.Data(), static_cast<size_t>(n));
     }
   }
-  return key;
 }
 
 TORQVariant TORQRecordKeyRef::View(const uint8_t* key, size_t column) const {
@@ -151,6 +166,9 @@ int CompareFixed(uint8_t type, const uint8_t* x, const uint8_t* y) {
 }  // namespace
 
 int TORQRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool partial) const {
+  // One ascending 32-bit integer column, both values present: the common
+  // primary key, compared without the general walk.
+  if (oneInt32_ && a[0] == 0 && b[0] == 0) return OrderOf(le::GetI32(a + 1), le::GetI32(b + 1));
   for (size_t c = 0; c < fields_.size(); ++c) {
     const int32_t off = parts_[c].Offset;
     int r = -2;

@@ -52,6 +52,8 @@ class TORQRecordKeyRef : public TORQBTreeKeyRef {
   // Key bytes of values given per column (converted to the column types;
   // texts beyond the indexed length are cut). Missing values count as NULL.
   std::vector<uint8_t> MakeKey(const std::vector<TORQVariant>& values) const;
+  // The same into a buffer of KeySize() bytes.
+  void MakeKey(const std::vector<TORQVariant>& values, uint8_t* key) const;
   // The values a key holds (prefix columns give their prefix).
   std::vector<TORQVariant> DecodeKey(const uint8_t* key) const;
   // Compares full values column by column with the key order (used where
@@ -71,6 +73,7 @@ class TORQRecordKeyRef : public TORQBTreeKeyRef {
   std::vector<TORQIndexField> fields_;
   std::vector<Part> parts_;
   uint16_t keySize_ = 0;
+  bool oneInt32_ = false;  // a single ascending signed 32-bit column
 };
 
 }  // namespace duz

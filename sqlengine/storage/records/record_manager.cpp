@@ -65,12 +65,14 @@ void TORQDiskRecordManager::EmptyTable(int32_t sessionId) {
 
 bool TORQDiskRecordManager::InsertRecord(int32_t sessionId, const uint8_t* memoryRecord, TORQRecordId& id) {
   try {
-    int32_t pageNo = index_.PageWithFreeSlot(sessionId, r_);
+    uint16_t count = 0;
+    int32_t pageNo = index_.PageWithFreeSlotCount(sessionId, r_, count);
     TORQPage* page = nullptr;
     if (pageNo == -1) {
       page = pages_.AddPage(sessionId, kRecordPageType);
       page->Header().SetTableId(tableId_);
       pageNo = page->PageNo;
+      count = index_.Count(sessionId, pageNo);
     } else {
       page = pages_.GetPage(sessionId, pageNo, true, kRecordPageType);
     }
@@ -83,7 +85,7 @@ bool TORQDiskRecordManager::InsertRecord(int32_t sessionId, const uint8_t* memor
     page->Dirty = true;
     counters_.RecordCount++;
     counters_.ChangeCounter++;
-    index_.SetCount(sessionId, pageNo, static_cast<uint16_t>(index_.Count(sessionId, pageNo) + 1));
+    index_.SetCount(sessionId, pageNo, static_cast<uint16_t>(count + 1));
     id = TORQRecordId{pageNo, static_cast<uint16_t>(slot)};
     lastError_.clear();
     return true;

@@ -29,6 +29,13 @@ class TORQRecordPageIndex {
   virtual int32_t PriorPage(int32_t sessionId, int32_t pageNo) = 0;
   // A page whose count is below capacity; -1 when none.
   virtual int32_t PageWithFreeSlot(int32_t sessionId, int32_t capacity) = 0;
+  // The same with that page's count (0 when none), for callers that would
+  // ask for it next.
+  virtual int32_t PageWithFreeSlotCount(int32_t sessionId, int32_t capacity, uint16_t& count) {
+    const int32_t pageNo = PageWithFreeSlot(sessionId, capacity);
+    count = pageNo == -1 ? 0 : Count(sessionId, pageNo);
+    return pageNo;
+  }
   // The page holding the recNo-th record (1-based, page order) and the
   // record's 0-based position in it; false beyond the last record.
   virtual bool FindRecNo(int32_t sessionId, int64_t recNo, int32_t& pageNo, int32_t& indexInPage) = 0;
