@@ -7,10 +7,9 @@
 
 #include "orq_command.h"
 #include "blob_json.h"
-#include "platform/byte_order.h"
 #include "platform/text.h"
 #include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/storage/blob/blob_header.h"
+#include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 #include "value_json.h"
@@ -83,12 +82,9 @@ void SetBlob(TORQDiskTable& table, uint8_t* record, int field, const Json& value
              std::vector<TORQBlobCacheEntry*>& entries) {
   if (value.kind == Json::Null) return;
   const TORQFieldDef& def = table.Metadata().Fields[field];
-  TORQBlobCacheEntry& e = table.Blobs()->NewCacheEntry();
-  entries.push_back(&e);
-  e.Value = JsonToBlob(value, def.StorageType, def.BlobCompression, def.BlobCompressionMode, def.BlobBlockSize);
-  e.Modified = true;
-  le::PutU32(record + table.Layout().MemoryOffset(field) + kBlobReferenceSize, e.Handle);
-  table.Layout().SetNull(record, field, false);
+  entries.push_back(&TORQBlobRecordHooks::SetValue(
+      *table.Blobs(), table.Layout(), record, field,
+      JsonToBlob(value, def.StorageType, def.BlobCompression, def.BlobCompressionMode, def.BlobBlockSize)));
 }
 
 }  // namespace

@@ -3,10 +3,22 @@
 #include "sqlengine/sql/value/base_types.h"
 #include "platform/byte_order.h"
 
+#include <utility>
+
 namespace duz {
 
 bool TORQBlobRecordHooks::IsBlobType(uint8_t baseType) {
   return baseType == bftBlob || baseType == bftClob || baseType == bftWideClob;
+}
+
+TORQBlobCacheEntry& TORQBlobRecordHooks::SetValue(TORQDiskBlobManager& blobs, const TORQRecordLayout& layout,
+                                                  uint8_t* record, int field, TORQBlobValue value) {
+  TORQBlobCacheEntry& e = blobs.NewCacheEntry();
+  e.Value = std::move(value);
+  e.Modified = true;
+  le::PutU32(record + layout.MemoryOffset(field) + kBlobReferenceSize, e.Handle);
+  layout.SetNull(record, field, false);
+  return e;
 }
 
 TORQBlobCacheEntry* TORQBlobRecordHooks::EntryOf(const uint8_t* field) {

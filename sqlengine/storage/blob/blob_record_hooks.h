@@ -21,6 +21,10 @@ class TORQBlobRecordHooks : public TORQRecordHooks {
   void BeforeDelete(int32_t sessionId, const uint8_t* record, const TORQRecordId& id) override;
 
   static bool IsBlobType(uint8_t baseType);
+  // Gives a memory record's BLOB field a new value: a modified cache entry
+  // that the next insert or update of the record writes.
+  static TORQBlobCacheEntry& SetValue(TORQDiskBlobManager& blobs, const TORQRecordLayout& layout, uint8_t* record,
+                                      int field, TORQBlobValue value);
 
  private:
   TORQBlobCacheEntry* EntryOf(const uint8_t* field);

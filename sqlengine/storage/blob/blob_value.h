@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace duz {
 
@@ -10,6 +11,14 @@ struct TORQBlobValue {
   int32_t BlockCount = 0;
   int64_t UncompressedSize = 0;
   std::string Stored;  // the compressed stream, or the bytes as they are
+
+  // A value kept as it is, without compression.
+  static TORQBlobValue Uncompressed(std::string bytes) {
+    TORQBlobValue v;
+    v.UncompressedSize = static_cast<int64_t>(bytes.size());
+    v.Stored = std::move(bytes);
+    return v;
+  }
 };
 
 struct TORQBlobCacheEntry {

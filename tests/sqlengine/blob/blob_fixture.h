@@ -84,11 +84,6 @@ inline std::string Pattern(size_t n, uint32_t seed) {
   return s;
 }
 
-inline TORQBlobValue Plain(const std::string& bytes) {
-  TORQBlobValue v;
-  v.UncompressedSize = static_cast<int64_t>(bytes.size());
-  v.Stored = bytes;
-  return v;
-}
+inline TORQBlobValue Plain(const std::string& bytes) { return TORQBlobValue::Uncompressed(bytes); }
 
 }  // namespace duz::test

@@ -8,8 +8,10 @@
 #include <iostream>
 
 #include "check_fixture.h"
+#include "support/pseudo_random_bytes.h"
 #include "platform/byte_order.h"
 #include "sqlengine/storage/blob/blob_header.h"
+#include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/btree/btree_page.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
 
@@ -17,6 +19,7 @@ namespace duz {
 namespace {
 
 using test::CheckedFile;
+using test::PseudoRandomBytes;
 using Lines = std::vector<std::string>;
 
 std::string Rid(const TORQRecordId& rid) {
@@ -41,29 +44,14 @@ TORQTableMetadata IndexedTable() {
   return m;
 }
 
-std::string Bytes(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 void SetBlob(TORQDiskTable& t, std::vector<uint8_t>& rec, int field, const std::string& bytes) {
-  TORQBlobCacheEntry& e = t.Blobs()->NewCacheEntry();
-  e.Value.Stored = bytes;
-  e.Value.UncompressedSize = static_cast<int64_t>(bytes.size());
-  e.Modified = true;
-  le::PutU32(rec.data() + t.Layout().MemoryOffset(field) + kBlobReferenceSize, e.Handle);
-  t.Layout().SetNull(rec.data(), field, false);
+  TORQBlobRecordHooks::SetValue(*t.Blobs(), t.Layout(), rec.data(), field, TORQBlobValue::Uncompressed(bytes));
 }
 
 // Every fifth record a large BLOB, the others small ones; a memo on odd ones.
 void FillIndexed(CheckedFile& f, int n, uint16_t pageSize) {
   f.onRecord = [pageSize](TORQDiskTable& t, std::vector<uint8_t>& rec, int i) {
-    SetBlob(t, rec, 2, Bytes(i % 5 == 0 ? 3 * pageSize + 17u : 20u + static_cast<size_t>(i), static_cast<uint32_t>(i)));
+    SetBlob(t, rec, 2, PseudoRandomBytes(i % 5 == 0 ? 3 * pageSize + 17u : 20u + static_cast<size_t>(i), static_cast<uint32_t>(i)));
     if (i % 2) SetBlob(t, rec, 3, "memo of record " + std::to_string(i));
   };
   f.Fill(n, IndexedTable());
@@ -107,7 +95,7 @@ TEST(IndexBlobCheck, TablesWithIndexesAndBlobsCheckClean) {
       for (size_t i = 0; i < f.rids.size(); i += 3) {
         std::vector<uint8_t> rec;
         ASSERT_TRUE(t.Read(f.rids[i], rec));
-        SetBlob(t, rec, 2, Bytes(i % 2 ? 2 * pageSize : 10, 1000 + static_cast<uint32_t>(i)));
+        SetBlob(t, rec, 2, PseudoRandomBytes(i % 2 ? 2 * pageSize : 10, 1000 + static_cast<uint32_t>(i)));
         TORQVariant name;
         name.SetAsString("renamed " + std::to_string(i));
         t.Layout().SetValue(rec.data(), 1, name);
@@ -157,7 +145,7 @@ TEST(IndexBlobCheck, RandomWritesCheckCleanAfterEveryCommit) {
         name.SetAsString(next(2) ? "Same" : "name " + std::to_string(next(50)));
         t.Layout().SetValue(rec.data(), 1, name);
         const size_t size = next(4) == 0 ? 1500 + next(3000) : next(300);
-        SetBlob(t, rec, 2, Bytes(size, x));
+        SetBlob(t, rec, 2, PseudoRandomBytes(size, x));
         if (next(2)) SetBlob(t, rec, 3, std::string(next(40), 'm'));
         if (kind == 0) {
           live.push_back(t.Insert(rec.data()));

@@ -10,8 +10,10 @@
 
 #include "platform/byte_order.h"
 #include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
+#include "support/pseudo_random_bytes.h"
 #include "support/temp_dir.h"
 
 namespace duz::test {
@@ -63,27 +65,11 @@ inline void SetNull(TORQDiskTable& t, std::vector<uint8_t>& rec, int field) { t.
 
 // Gives a BLOB field a value (stored as it is) through a cache entry.
 inline void SetBlob(TORQDiskTable& t, std::vector<uint8_t>& rec, int field, const std::string& bytes) {
-  TORQBlobCacheEntry& e = t.Blobs()->NewCacheEntry();
-  e.Value.Stored = bytes;
-  e.Value.UncompressedSize = static_cast<int64_t>(bytes.size());
-  e.Modified = true;
-  uint8_t* p = rec.data() + t.Layout().MemoryOffset(field);
-  le::PutU32(p + kBlobReferenceSize, e.Handle);
-  t.Layout().SetNull(rec.data(), field, false);
+  TORQBlobRecordHooks::SetValue(*t.Blobs(), t.Layout(), rec.data(), field, TORQBlobValue::Uncompressed(bytes));
 }
 
 inline std::string BlobOf(TORQDiskTable& t, const std::vector<uint8_t>& rec, int field) {
   return t.Blobs()->Read(t.SessionId(), TORQBlobReference::Load(rec.data() + t.Layout().MemoryOffset(field))).Stored;
-}
-
-inline std::string Bytes(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
 }
 
 // Record ids of an index in its order.

@@ -14,7 +14,7 @@ namespace duz {
 namespace {
 
 using test::BlobOf;
-using test::Bytes;
+using test::PseudoRandomBytes;
 using test::ErrorOf;
 using test::IndexOrder;
 using test::SetBlob;
@@ -141,7 +141,7 @@ TEST(TableIndexes, KeyViolationsAreRefusedAndLeaveNoTrace) {
   std::vector<TORQRecordId> ids;
   for (int i = 0; i < 3; ++i) {
     auto rec = Person(t, i + 1, "name" + std::to_string(i), i);
-    SetBlob(t, rec, 3, Bytes(i == 0 ? 9000 : 300, static_cast<uint32_t>(i)));
+    SetBlob(t, rec, 3, PseudoRandomBytes(i == 0 ? 9000 : 300, static_cast<uint32_t>(i)));
     ids.push_back(t.Insert(rec.data()));
   }
   struct Case {
@@ -168,7 +168,7 @@ TEST(TableIndexes, KeyViolationsAreRefusedAndLeaveNoTrace) {
     auto rec = Person(t, c.id, c.name, 7);
     if (c.id == 0) SetNull(t, rec, 0);
     // A large and a small BLOB that must not stay behind.
-    SetBlob(t, rec, 3, Bytes(c.updateOf < 0 ? 20000 : 100, 99));
+    SetBlob(t, rec, 3, PseudoRandomBytes(c.updateOf < 0 ? 20000 : 100, 99));
     const auto [error, message] = ErrorOf([&] {
       if (c.updateOf < 0)
         t.Insert(rec.data());
@@ -184,7 +184,7 @@ TEST(TableIndexes, KeyViolationsAreRefusedAndLeaveNoTrace) {
     std::vector<uint8_t> rec;
     ASSERT_TRUE(t.Read(ids[static_cast<size_t>(i)], rec));
     EXPECT_EQ(t.Layout().GetValue(rec.data(), 1).AsString(), "name" + std::to_string(i));
-    EXPECT_EQ(BlobOf(t, rec, 3), Bytes(i == 0 ? 9000 : 300, static_cast<uint32_t>(i)));
+    EXPECT_EQ(BlobOf(t, rec, 3), PseudoRandomBytes(i == 0 ? 9000 : 300, static_cast<uint32_t>(i)));
   }
   // Changing a record's own key only in case is no violation.
   auto rec = Person(t, 3, "NAME2", 2);
@@ -199,13 +199,13 @@ TEST(TableIndexes, AFailingWriteInsideTheSessionTakesKeysAndBlobsBack) {
   TORQDiskTable::Create(db.data, "P", PeopleTable());
   TORQDiskTable t(db.data, db.session, "P");
   auto first = Person(t, 1, "one", 1);
-  SetBlob(t, first, 3, Bytes(12000, 1));
+  SetBlob(t, first, 3, PseudoRandomBytes(12000, 1));
   t.Insert(first.data());
   const Snapshot committed = Take(db, t);
   t.InTransaction = true;
   for (int i = 2; i < 40; ++i) {
     auto rec = Person(t, i, "n" + std::to_string(i), i);
-    SetBlob(t, rec, 3, Bytes(static_cast<size_t>(i) * 300, static_cast<uint32_t>(i)));
+    SetBlob(t, rec, 3, PseudoRandomBytes(static_cast<size_t>(i) * 300, static_cast<uint32_t>(i)));
     t.Insert(rec.data());
   }
   EXPECT_NE(Take(db, t), committed);
@@ -221,11 +221,11 @@ TEST(TableIndexes, BlobFieldsAreStoredReplacedAndFreed) {
   TORQDiskTable& t = *table;
   const int empty = db.UsedPages();
   auto rec = Person(t, 1, "a", 1);
-  SetBlob(t, rec, 3, Bytes(30000, 5));
+  SetBlob(t, rec, 3, PseudoRandomBytes(30000, 5));
   const TORQRecordId id = t.Insert(rec.data());
   std::vector<uint8_t> stored;
   ASSERT_TRUE(t.Read(id, stored));
-  EXPECT_EQ(BlobOf(t, stored, 3), Bytes(30000, 5));
+  EXPECT_EQ(BlobOf(t, stored, 3), PseudoRandomBytes(30000, 5));
 
   // An update that leaves the BLOB alone keeps its reference.
   auto same = stored;
@@ -233,7 +233,7 @@ TEST(TableIndexes, BlobFieldsAreStoredReplacedAndFreed) {
   ASSERT_TRUE(t.Update(id, same.data()));
   std::vector<uint8_t> after;
   ASSERT_TRUE(t.Read(id, after));
-  EXPECT_EQ(BlobOf(t, after, 3), Bytes(30000, 5));
+  EXPECT_EQ(BlobOf(t, after, 3), PseudoRandomBytes(30000, 5));
 
   SetBlob(t, after, 3, "small now");
   ASSERT_TRUE(t.Update(id, after.data()));

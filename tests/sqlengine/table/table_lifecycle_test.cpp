@@ -11,7 +11,7 @@ namespace duz {
 namespace {
 
 using test::BlobOf;
-using test::Bytes;
+using test::PseudoRandomBytes;
 using test::ErrorOf;
 using test::IndexOrder;
 using test::SetBlob;
@@ -41,8 +41,8 @@ void Fill(TORQDiskTable& t, int n) {
     auto rec = t.NewRecord();
     SetInt(t, rec, 0, i);
     SetText(t, rec, 1, "value " + std::to_string(i % 97));
-    if (i % 3 == 0) SetBlob(t, rec, 2, Bytes(i % 2 ? 9000 : 200, static_cast<uint32_t>(i)));
-    if (i % 5 == 0) SetBlob(t, rec, 3, Bytes(static_cast<size_t>(30 + i), static_cast<uint32_t>(i)));
+    if (i % 3 == 0) SetBlob(t, rec, 2, PseudoRandomBytes(i % 2 ? 9000 : 200, static_cast<uint32_t>(i)));
+    if (i % 5 == 0) SetBlob(t, rec, 3, PseudoRandomBytes(static_cast<size_t>(30 + i), static_cast<uint32_t>(i)));
     t.Insert(rec.data());
   }
   t.Commit();
