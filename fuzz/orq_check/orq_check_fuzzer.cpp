@@ -4,28 +4,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 
+#include "fuzz/fuzz_input_file.h"
 #include "sqlengine/api/metadata/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
-namespace {
-
-std::string InputPath() {
-  static const std::string path = "/dev/shm/duz_orq_check_" + std::to_string(::getpid()) + ".fdb";
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = InputPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = duz::fuzz::WriteInputFile("orq_check", data, size);
+  if (path.empty()) return 0;
   try {
     duz::TORQDiskDatabaseData db;
     // Encrypted seeds use "fuzz"; the cipher id comes from the file.

@@ -4,19 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <string>
 
+#include "fuzz/fuzz_input_file.h"
 #include "sqlengine/storage/database_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 namespace {
-
-std::string InputPath() {
-  static const std::string path = "/dev/shm/duz_orq_open_" + std::to_string(::getpid()) + ".fdb";
-  return path;
-}
 
 void Use(const std::string& path, bool readOnly) {
   duz::TORQDiskDatabaseData db;
@@ -44,11 +39,8 @@ void Use(const std::string& path, bool readOnly) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = InputPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = duz::fuzz::WriteInputFile("orq_open", data, size);
+  if (path.empty()) return 0;
   for (bool readOnly : {true, false}) {
     try {
       Use(path, readOnly);
