@@ -200,9 +200,18 @@ auto TORQDiskTable::Write(Fn&& fn) {
 }
 
 TORQRecordId TORQDiskTable::Insert(uint8_t* record) {
-  return Write([&] {
+  // A refused record has written nothing, so it must not roll back the other
+  // pending writes of an open transaction; only its autoincrement values are
+  // given back.
+  const std::vector<int64_t> lastValues = fields_->LastValues();
+  try {
     fields_->ApplyAutoincValues(session_, record);
     CheckConstraints(record, nullptr, {});
+  } catch (...) {
+    fields_->LastValues() = lastValues;
+    throw;
+  }
+  return Write([&] {
     hooks_->BeforeInsert(session_, record);
     TORQRecordId id;
     if (!records_->InsertRecord(session_, record, id)) throw EORQException(records_->LastError(), 0);
@@ -214,9 +223,9 @@ TORQRecordId TORQDiskTable::Insert(uint8_t* record) {
 bool TORQDiskTable::Update(const TORQRecordId& id, uint8_t* record) {
   std::vector<uint8_t> old;
   if (!Read(id, old)) return false;
+  CheckConstraints(record, old.data(), id);
   try {
     return Write([&] {
-      CheckConstraints(record, old.data(), id);
       hooks_->BeforeUpdate(session_, old.data(), record, id);
       if (!records_->UpdateRecord(session_, record, id)) throw TORQRecordGone{};
       hooks_->AfterUpdate(session_, record, id);

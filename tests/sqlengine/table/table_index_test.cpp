@@ -191,27 +191,46 @@ TEST(TableIndexes, KeyViolationsAreRefusedAndLeaveNoTrace) {
   EXPECT_TRUE(t.Update(ids[2], rec.data()));
 }
 
-TEST(TableIndexes, AFailingWriteInsideTheSessionTakesKeysAndBlobsBack) {
-  // A transaction of several writes: the last one fails and the session
-  // goes back to the last commit, so the earlier writes' keys and BLOBs go
-  // too.
+TEST(TableIndexes, ARefusedWriteKeepsTheTransactionAndARollbackTakesKeysAndBlobsBack) {
   TableDb db;
   TORQDiskTable::Create(db.data, "P", PeopleTable());
   TORQDiskTable t(db.data, db.session, "P");
   auto first = Person(t, 1, "one", 1);
   SetBlob(t, first, 3, PseudoRandomBytes(12000, 1));
-  t.Insert(first.data());
+  const TORQRecordId firstId = t.Insert(first.data());
   const Snapshot committed = Take(db, t);
   t.InTransaction = true;
-  for (int i = 2; i < 40; ++i) {
-    auto rec = Person(t, i, "n" + std::to_string(i), i);
-    SetBlob(t, rec, 3, PseudoRandomBytes(static_cast<size_t>(i) * 300, static_cast<uint32_t>(i)));
-    t.Insert(rec.data());
-  }
-  EXPECT_NE(Take(db, t), committed);
+  auto addPending = [&] {
+    for (int i = 2; i < 40; ++i) {
+      auto rec = Person(t, i, "n" + std::to_string(i), i);
+      SetBlob(t, rec, 3, PseudoRandomBytes(static_cast<size_t>(i) * 300, static_cast<uint32_t>(i)));
+      t.Insert(rec.data());
+    }
+  };
+  addPending();
+  const Snapshot pending = Take(db, t);
+  EXPECT_NE(pending, committed);
+
+  // Refused by the key check before anything is written: the other pending
+  // writes of the transaction stay.
   auto dup = Person(t, 1, "other", 0);
   EXPECT_EQ(ErrorOf([&] { t.Insert(dup.data()); }).first, 30319);
+  EXPECT_EQ(Take(db, t), pending);
+  auto clash = Person(t, 1, "N2", 1);
+  EXPECT_EQ(ErrorOf([&] { t.Update(firstId, clash.data()); }).first, 30320);
+  EXPECT_EQ(Take(db, t), pending);
+
+  // Rolling the transaction back takes every pending record with its keys
+  // and BLOBs.
+  t.Rollback();
   EXPECT_EQ(Take(db, t), committed);
+
+  // Committed, the pending writes are all there after a refused one.
+  addPending();
+  EXPECT_EQ(ErrorOf([&] { t.Insert(dup.data()); }).first, 30319);
+  t.Commit();
+  t.InTransaction = false;
+  EXPECT_EQ(Take(db, t), pending);
 }
 
 TEST(TableIndexes, BlobFieldsAreStoredReplacedAndFreed) {

@@ -173,7 +173,7 @@ TEST_P(RandomIndexedTable, MatchesModelAfterEveryCommit) {
   auto table = std::make_unique<TORQDiskTable>(db.data, db.session, "R");
   TORQDiskTable& t = *table;
   t.InTransaction = true;
-  Model model, committed;
+  Model model;
   int refused = 0;
   for (int op = 0; op < 2500; ++op) {
     const unsigned kind = rng() % 10;
@@ -191,8 +191,7 @@ TEST_P(RandomIndexedTable, MatchesModelAfterEveryCommit) {
     if (kind < 5 || model.empty()) {
       if (NameTaken(model, row, nullptr)) {
         ASSERT_EQ(ErrorOf([&] { t.Insert(rec.data()); }).first, 30320);
-        ++refused;
-        model = committed;
+        ++refused;  // nothing was written: the transaction goes on
       } else {
         const TORQRecordId id = t.Insert(rec.data());
         ASSERT_EQ(model.count(id), 0u);
@@ -206,7 +205,6 @@ TEST_P(RandomIndexedTable, MatchesModelAfterEveryCommit) {
         if (NameTaken(model, row, &id)) {
           ASSERT_EQ(ErrorOf([&] { t.Update(id, rec.data()); }).first, 30320);
           ++refused;
-          model = committed;
         } else {
           ASSERT_TRUE(t.Update(id, rec.data()));
           it->second = row;
@@ -218,7 +216,6 @@ TEST_P(RandomIndexedTable, MatchesModelAfterEveryCommit) {
     }
     if (op % 25 == 24) {
       t.Commit();
-      committed = model;
       ASSERT_NO_FATAL_FAILURE(Verify(t, model)) << "after operation " << op;
     }
   }
