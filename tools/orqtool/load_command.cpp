@@ -87,6 +87,28 @@ void SetBlob(TORQDiskTable& table, uint8_t* record, int field, const Json& value
       JsonToBlob(value, def.StorageType, def.BlobCompression, def.BlobCompressionMode, def.BlobBlockSize)));
 }
 
+// Inserts the table's rows in the open transaction.
+void LoadRows(TORQDiskTable& table, const Json& t, const std::string& name) {
+  const int fields = table.Layout().FieldCount();
+  if (const Json* rows = t.Find("rows")) {
+    for (const Json& row : rows->items) {
+      if (row.kind != Json::Array || static_cast<int>(row.items.size()) != fields)
+        throw JsonError("a row of table '" + Cp1252ToUtf8(name) + "' does not have " + std::to_string(fields) + " values");
+      auto rec = table.NewRecord();
+      std::vector<TORQBlobCacheEntry*> blobs;
+      for (int f = 0; f < fields; ++f) {
+        const Json& value = row.items[static_cast<size_t>(f)];
+        if (IsBlobType(table.Layout().BaseType(f)))
+          SetBlob(table, rec.data(), f, value, blobs);
+        else
+          table.Layout().SetValue(rec.data(), f, JsonToVariant(value, table.Layout().BaseType(f)));
+      }
+      table.Insert(rec.data());
+      for (TORQBlobCacheEntry* e : blobs) table.Blobs()->ReleaseCacheEntry(*e);
+    }
+  }
+}
+
 }  // namespace
 
 int RunLoad(const Args& args) {
@@ -108,25 +130,15 @@ int RunLoad(const Args& args) {
     TORQDiskTable::Create(db, name, TableMetadata(t));
     TORQDiskTable table(db, session, name);
     table.InTransaction = true;
-    const int fields = table.Layout().FieldCount();
-    if (const Json* rows = t.Find("rows")) {
-      for (const Json& row : rows->items) {
-        if (row.kind != Json::Array || static_cast<int>(row.items.size()) != fields)
-          throw JsonError("a row of table '" + Cp1252ToUtf8(name) + "' does not have " + std::to_string(fields) + " values");
-        auto rec = table.NewRecord();
-        std::vector<TORQBlobCacheEntry*> blobs;
-        for (int f = 0; f < fields; ++f) {
-          const Json& value = row.items[static_cast<size_t>(f)];
-          if (IsBlobType(table.Layout().BaseType(f)))
-            SetBlob(table, rec.data(), f, value, blobs);
-          else
-            table.Layout().SetValue(rec.data(), f, JsonToVariant(value, table.Layout().BaseType(f)));
-        }
-        table.Insert(rec.data());
-        for (TORQBlobCacheEntry* e : blobs) table.Blobs()->ReleaseCacheEntry(*e);
-      }
+    try {
+      LoadRows(table, t, name);
+      table.Commit();
+    } catch (...) {
+      // The pages the rows took are already marked used in the allocation
+      // maps: give them back before the error ends the run.
+      table.Rollback();
+      throw;
     }
-    table.Commit();
   }
   db.DisconnectSession(session);
   db.CloseDatabase();

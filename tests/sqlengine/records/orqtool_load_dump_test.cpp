@@ -141,11 +141,11 @@ TEST(OrqtoolLoadDump, BadInput) {
   const Case cases[] = {
       {R"({"tables":[{"name":"A","fields":[{"name":"F","type":"NUMBERZ"}]}]})", "unknown type"},
       {R"({"tables":[{"name":"B","fields":[{"name":"F","type":"DATE"}],"rows":[["31/02/2020"]]}]})", "bad date"},
-      {R"({"tables":[{"name":"C","fields":[{"name":"F","type":"INTEGER"}],"rows":[[1,2]]}]})", "row length"},
+      {R"({"tables":[{"name":"C","fields":[{"name":"F","type":"INTEGER"}],"rows":[[1],[2],[1,2]]}]})", "row length"},
       {R"({"tables":[{"name":"D","fields":[{"name":"F","type":"VARCHAR","size":5000}]}]})", "record too large"},
       {R"({"tables":[)", "broken JSON"},
       {R"({"tables":[{"name":"E","fields":[{"name":"F","type":"INTEGER"}],"indexes":[{"name":"U","fields":["F"],)"
-       R"("unique":true}],"rows":[[1],[1]]}]})",
+       R"("unique":true}],"rows":[[1],[2],[1]]}]})",
        "unique key twice"},
       {R"({"tables":[{"name":"G","fields":[{"name":"F","type":"BLOB"}],"indexes":[{"name":"X","fields":["F"]}]}]})",
        "index on a BLOB"},
@@ -158,6 +158,8 @@ TEST(OrqtoolLoadDump, BadInput) {
   for (const Case& c : cases) {
     WriteText(description, c.description);
     EXPECT_EQ(RunTool("load " + db + " --spec " + description), 1) << c.why;
+    // Rows taken before the failure are given back: no page stays marked used.
+    EXPECT_EQ(RunTool("check " + db), 0) << c.why;
   }
   EXPECT_EQ(RunTool("load " + db), 2) << "--spec missing";
   EXPECT_EQ(RunTool("dump " + db + " --table nothere"), 1);
