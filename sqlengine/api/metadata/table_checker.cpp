@@ -8,6 +8,7 @@
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/api/metadata/index_record_hooks.h"
 #include "sqlengine/api/metadata/table_checker_blob.h"
+#include "sqlengine/storage/blob/large_blob.h"
 #include "sqlengine/storage/blob/shared_blob_page.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
 #include "sqlengine/storage/btree/btree_record_index.h"
@@ -283,10 +284,7 @@ void TORQTableChecker::LargeBlob(const std::string& structure, int32_t firstPage
       header = TORQBlobHeader::Load(first->Data());
       locator = TORQBlobLocator::Load(first->Data() + kBlobHeaderSize);
     }
-    const int64_t capacity = static_cast<int64_t>(locator.PageCount) * static_cast<int64_t>(d);
-    const int64_t needed = header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset);
-    if (header.StoredSize < 0 || locator.PageCount < 1 || locator.PageCount > limit || locator.Offset > d ||
-        capacity < needed || capacity - static_cast<int64_t>(d) >= needed) {
+    if (locator.PageCount > limit || !TORQLargeBlob::ListMatchesSize(header, locator, d)) {
       Problem(structure, Format("stored size %lld does not match its list of %d pages",
                                 static_cast<long long>(header.StoredSize), locator.PageCount));
       return;

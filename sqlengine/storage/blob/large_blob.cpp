@@ -62,6 +62,13 @@ int32_t TORQLargeBlob::Write(const TORQBlobValue& value) {
   return first->PageNo;
 }
 
+bool TORQLargeBlob::ListMatchesSize(const TORQBlobHeader& header, const TORQBlobLocator& locator, size_t d) {
+  const int64_t capacity = static_cast<int64_t>(locator.PageCount) * static_cast<int64_t>(d);
+  const int64_t needed = header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset);
+  return header.StoredSize >= 0 && locator.PageCount >= 1 && locator.Offset <= d && capacity >= needed &&
+         capacity - static_cast<int64_t>(d) < needed;
+}
+
 TORQLargeBlob::Layout TORQLargeBlob::ReadLayout(int32_t firstPage) {
   const size_t d = pages_.DataSize();
   Layout out;
@@ -72,12 +79,7 @@ TORQLargeBlob::Layout TORQLargeBlob::ReadLayout(int32_t firstPage) {
     header = TORQBlobHeader::Load(first->Data());
     locator = TORQBlobLocator::Load(first->Data() + kBlobHeaderSize);
   }
-  // The list must name exactly the pages the stored size needs.
-  const int64_t capacity = static_cast<int64_t>(locator.PageCount) * static_cast<int64_t>(d);
-  if (header.StoredSize < 0 || locator.PageCount < 1 || locator.Offset > d ||
-      capacity - static_cast<int64_t>(d) >= header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset) ||
-      capacity < header.StoredSize + static_cast<int64_t>(kLargeBlobDataOffset))
-    RaiseORQ(20248, "Invalid blob field size");
+  if (!ListMatchesSize(header, locator, d)) RaiseORQ(20248, "Invalid blob field size");
   out.Value.BlockCount = header.BlockCount;
   out.Value.UncompressedSize = header.UncompressedSize;
   out.Value.Stored.resize(static_cast<size_t>(header.StoredSize));

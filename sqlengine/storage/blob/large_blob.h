@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/blob_value.h"
 #include "sqlengine/storage/page_manager.h"
 
@@ -23,6 +24,9 @@ class TORQLargeBlob {
   // Whether the page reads as the first page of a large BLOB: its stored
   // size s and list length N satisfy (N - 2) x D < s < N x D.
   bool LooksLikeFirstPage(int32_t pageNo);
+  // Whether a first page's page list names exactly the pages its stored size
+  // needs (d = page data size): one page fewer would not hold it.
+  static bool ListMatchesSize(const TORQBlobHeader& header, const TORQBlobLocator& locator, size_t d);
 
  private:
   struct Layout {

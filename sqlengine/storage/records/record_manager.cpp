@@ -167,34 +167,22 @@ int TORQDiskRecordManager::GetRecord(int32_t sessionId, TORQNavigationRequest& r
     if (!view.Used(cur.Slot)) return nrNoRecord;
     return Deliver(page, cur.Slot, request);
   }
-  if (request.Mode == nmNext) {
-    if (cur.PageNo < 0) return edge(index_.FirstPage(sessionId), true);
+  if (request.Mode == nmNext || request.Mode == nmPrior) {
+    const bool forward = request.Mode == nmNext;
+    // A current record that is gone (or none at all) steps in from the edge.
+    if (cur.PageNo < 0) return edge(forward ? index_.FirstPage(sessionId) : index_.LastPage(sessionId), forward);
     if (listed) {
       TORQPage* page = ReadOwnedPage(sessionId, cur.PageNo);
       if (!page) return nrNoRecord;
       PageHold hold{pages_, page};
       TORQRecordPageView view(page->Data(), d_, s_, r_);
-      int32_t slot = view.NextUsed(cur.Slot);
+      const int32_t slot = forward ? view.NextUsed(cur.Slot) : view.PriorUsed(cur.Slot);
       if (slot >= 0) return Deliver(page, slot, request);
     }
-    int32_t next = index_.NextPage(sessionId, cur.PageNo);
-    if (next == -1) return nrEof;
-    return edge(next, true);
-  }
-  if (request.Mode == nmPrior) {
-    // A current record that is gone (or none at all) steps back from the end.
-    if (cur.PageNo < 0) return edge(index_.LastPage(sessionId), false);
-    if (listed) {
-      TORQPage* page = ReadOwnedPage(sessionId, cur.PageNo);
-      if (!page) return nrNoRecord;
-      PageHold hold{pages_, page};
-      TORQRecordPageView view(page->Data(), d_, s_, r_);
-      int32_t slot = view.PriorUsed(cur.Slot);
-      if (slot >= 0) return Deliver(page, slot, request);
-    }
-    int32_t prior = index_.PriorPage(sessionId, cur.PageNo);
-    if (prior == -1) return nrBof;
-    return edge(prior, false);
+    const int32_t neighbour =
+        forward ? index_.NextPage(sessionId, cur.PageNo) : index_.PriorPage(sessionId, cur.PageNo);
+    if (neighbour == -1) return forward ? nrEof : nrBof;
+    return edge(neighbour, forward);
   }
   return nrNoRecord;
 }

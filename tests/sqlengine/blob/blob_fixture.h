@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pseudo_random_bytes.h"
 #include "../storage/storage_fixture.h"
 #include "sqlengine/storage/blob/btree_blob_page_index.h"
 #include "sqlengine/storage/blob/disk_blob_manager.h"
@@ -74,15 +75,7 @@ class BlobDatabase {
   std::unique_ptr<TORQDiskBlobManager> blobs_;
 };
 
-inline std::string Pattern(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
+inline std::string Pattern(size_t n, uint32_t seed) { return PseudoRandomBytes(n, seed); }
 
 inline TORQBlobValue Plain(const std::string& bytes) { return TORQBlobValue::Uncompressed(bytes); }
 

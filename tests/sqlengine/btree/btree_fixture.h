@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../storage/storage_fixture.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/sql/value/orq_variant.h"
 #include "sqlengine/storage/btree/btree_record_index.h"
@@ -43,16 +44,6 @@ inline TORQIndexField StrField(int32_t size, bool caseInsensitive = false, int32
   f.IndexedLength = indexedLength;
   f.CaseInsensitive = caseInsensitive;
   return f;
-}
-
-template <typename Fn>
-int NativeErrorOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
 }
 
 class BTreeDb : public ::testing::Test {
