@@ -43,8 +43,6 @@ TEST(BatchTools, UsageErrorsExitWithTwo) {
 TEST(BatchTools, DemoInstallationHasTheFilesTheUpdateChecks) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
-  if (made.code != 0 && made.output.find("zip command failed") != std::string::npos)
-    GTEST_SKIP() << "zip command not available";
   ASSERT_EQ(made.code, 0) << made.output;
   for (const char* f : {"scg.fnc", "Quorvel.exe", "ssn.prm", "Common/WrkData.FDB", "Ex_Data/Important.txt",
                         "Ex_Data/DBEX_2019.FDB"})
@@ -72,7 +70,7 @@ TEST(BatchTools, StopsAreReportedWithExitOne) {
 TEST(BatchTools, MissingEngineEndsTheRunWithItsMessage) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
-  if (made.code != 0) GTEST_SKIP() << made.output;
+  ASSERT_EQ(made.code, 0) << made.output;
   Result run = RunTool("duzired-batch '" + (dir / "install") + "' --package '" + (dir / "swfnbfp.fip") + "'");
   EXPECT_EQ(run.code, 1);
   // The product check passed on the demo store; the first database stops the run.
