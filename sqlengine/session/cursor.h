@@ -233,6 +233,11 @@ class TORQCursor : public IORQRowSource {
   // Raises the first violated constraint's error for the buffer's record.
   virtual void CheckConstraints(const uint8_t* buffer, bool inserting) = 0;
 
+  // The whole content of a BLOB field of a buffer (table field number), and
+  // a new content for it (stored when the record is posted).
+  virtual std::string BlobContent(const uint8_t* buffer, int tableField) = 0;
+  virtual void SetBlobContent(uint8_t* buffer, int tableField, const std::string& content) = 0;
+
  protected:
   // "Nil pointer occured" (first form) / "Pointer is nil" unless open.
   void RequireOpen() const;

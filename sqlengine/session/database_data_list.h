@@ -25,6 +25,7 @@ struct TORQDatabaseDataEntry {
   std::unique_ptr<TORQDiskDatabaseData> Disk;  // file databases only
   TORQTemporaryDatabaseData* Temporary = nullptr;
   TORQMemoryDatabaseData* Memory = nullptr;
+  TORQPassword Password;  // the record the file was opened with
   std::recursive_mutex Lock;
   int Sessions = 0;  // attached engine sessions
   std::map<int, int32_t> Properties;

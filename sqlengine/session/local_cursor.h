@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/session/cursor.h"
@@ -21,6 +22,22 @@ class TORQCursorTableAccess;
 class TORQTemporaryIndexes;
 class TORQTemporaryIndex;
 class TORQBTreeRecordIndex;
+class TORQTableLocksFile;
+struct TORQTemporaryIndexRow;
+struct TORQKeyPath;
+class TORQLocalCursor;
+
+// Holds the database data's in-process lock for a cursor (nested use counts).
+class TORQCursorAccessGuard {
+ public:
+  explicit TORQCursorAccessGuard(TORQLocalCursor& cursor);
+  ~TORQCursorAccessGuard();
+  TORQCursorAccessGuard(const TORQCursorAccessGuard&) = delete;
+  TORQCursorAccessGuard& operator=(const TORQCursorAccessGuard&) = delete;
+
+ private:
+  TORQLocalCursor& cursor_;
+};
 
 // Waits of multi-user editing.
 struct TORQCursorLockWaits {
@@ -99,11 +116,11 @@ class TORQLocalCursor : public TORQCursor {
   void RollbackBulkUpdate() override;
   void CheckConstraints(const uint8_t* buffer, bool inserting) override;
 
-  // For BLOB streams and the session: the content of a BLOB field of a
-  // buffer, and a new content given to it (written on the next post).
-  std::string ReadBlob(const uint8_t* buffer, int tableField);
-  void WriteBlob(uint8_t* buffer, int tableField, const std::string& content);
-  // The session rolled back: cached table state is reloaded.
+  std::string BlobContent(const uint8_t* buffer, int tableField) override;
+  void SetBlobContent(uint8_t* buffer, int tableField, const std::string& content) override;
+  // The session committed or rolled back: cached table state is reloaded
+  // and the locks of its transaction are gone.
+  void AfterCommit();
   void AfterRollback();
 
  private:
@@ -111,24 +128,40 @@ class TORQLocalCursor : public TORQCursor {
   TORQCursorTableAccess& Table() const;
   void OpenAccess(bool allowCreate);
   void CloseAccess();
-  // The index the cursor navigates by (nullptr: physical order).
+  // Other sessions and processes may have written: counters re-read.
+  void Refresh();
+
+  // Navigation. The index the cursor follows (nullptr: physical order).
   TORQBTreeRecordIndex* CurrentIndex(int32_t& treeSession);
-  bool Passes(const uint8_t* record);
-  void EnsureBitmap();
-  bool StepPhysical(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
-  bool StepIndexed(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
-  // Reads the next/prior record of the view from the current position.
-  int Step(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
-  void Deliver(uint8_t* buffer, const std::vector<uint8_t>& record, const TORQRecordId& id);
   std::vector<TORQVariant> KeyValuesOf(TORQBTreeRecordIndex& index, const uint8_t* record);
-  // Multi-user locks of editing: false when not had after the attempts.
-  bool TakeEditLock();
-  bool TakePostLock();
+  std::vector<TORQTemporaryIndexRow> TemporaryIndexRows();
+  bool PathOfCurrent(TORQBTreeRecordIndex& index, int32_t session, TORQKeyPath& path, bool& exact);
+  // The next / prior record of the view; the flags move at the ends.
+  int Step(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
+  void SetCurrent(const TORQRecordId& id);
+  void Deliver(uint8_t* buffer, const std::vector<uint8_t>& record, const TORQRecordId& id);
+  bool Passes(const uint8_t* record);
+  bool IdPasses(const TORQRecordId& id);
+  void EnsureBitmap();
+  // BLOB cache entries this cursor gave a buffer.
+  void ReleaseOwnBlobs(uint8_t* buffer);
+
+  // Locks of multi-user editing.
+  TORQTableLocksFile* LocksFile(int32_t& tableId);
+  void SleepOutside(unsigned ms);
+  bool TakeTableLockOutside(int kind, int attempts, unsigned delayMs, bool randomDelay);
+  bool TakeRecordLock();
+  void ReleaseRecordLock();
   void ReleaseEditLocks();
-  void Refresh();  // another process may have written: counters re-read
-  void BeginWrite();
-  void EndWrite();
-  std::vector<TORQRecordId> ViewIds();
+  // After a post or delete: the record lock, the write's table lock and,
+  // outside a transaction, the edit's table lock go.
+  void FinishWrite(bool multi, int kind);
+  bool TransactionLike() const;
+  bool SameRecord(const uint8_t* a, const uint8_t* b) const;
+  [[noreturn]] void Fail(int code, const std::string& underlying = "");
+
+  void DropNamedTable(const std::string& name);
+  std::vector<std::pair<int, int>> RestructurePairs(const TORQTableMetadata& target, const TORQRestructureMap& map);
 
   TORQLocalSession& local_;
   std::unique_ptr<TORQCursorTableAccess> table_;
@@ -136,14 +169,14 @@ class TORQLocalCursor : public TORQCursor {
   std::unique_ptr<TORQTemporaryIndexes> tempIndexes_;
   TORQTemporaryIndex* tempIndex_ = nullptr;
   std::vector<TORQLocalBLOBStream*> streams_;
+  std::set<uint32_t> ownBlobs_;
   TORQRecordId current_;
+  std::vector<TORQVariant> currentKey_;  // index key of the current record
   bool atBegin_ = true;
   bool atEnd_ = false;
   int accessDepth_ = 0;
   bool bulk_ = false;
-  // Multi-user edit state: the table lock kind held for the edit (-1 none)
-  // and whether the record lock is held.
-  int editLockKind_ = -1;
+  int editLockKind_ = -1;  // table lock of the prepared edit, -1 none
   bool recordLocked_ = false;
   std::vector<uint8_t> editImage_;
 };
