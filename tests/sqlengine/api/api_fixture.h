@@ -59,17 +59,17 @@ struct ParamsFile {
       TORQDiskTable t(data, session, "Params");
       for (const ParamsRow& r : ParamsRows()) {
         auto rec = t.NewRecord();
-        TORQVariant v;
-        v.SetAsInt32(r.id);
-        t.Layout().SetValue(rec.data(), 0, v);
+        TORQVariant id, value2, qty;
+        id.SetAsInt32(r.id);
+        t.Layout().SetValue(rec.data(), 0, id);
         if (r.value2) {
-          v.SetAsString(r.value2);
-          t.Layout().SetValue(rec.data(), 1, v);
+          value2.SetAsString(r.value2);
+          t.Layout().SetValue(rec.data(), 1, value2);
         }
         if (r.notes)
           TORQBlobRecordHooks::SetValue(*t.Blobs(), t.Layout(), rec.data(), 2, TORQBlobValue::Uncompressed(r.notes));
-        v.SetAsInt32(r.id * 10);
-        t.Layout().SetValue(rec.data(), 3, v);
+        qty.SetAsInt32(r.id * 10);
+        t.Layout().SetValue(rec.data(), 3, qty);
         t.Insert(rec.data());
       }
     }

@@ -271,9 +271,9 @@ TEST(TableComponent, ReadOnlyTableRefusesChanges) {
   o.table.SetReadOnly(true);
   o.table.Open();
   EXPECT_FALSE(o.table.CanModify());
-  EXPECT_FALSE(MessageOf([&] { o.table.Edit(); }).empty());
-  EXPECT_THAT(MessageOf([&] { o.table.CreateBlobStream(o.table.FieldByName("Notes"), bmWrite); }),
-              HasSubstr("read"));
+  EXPECT_THAT(MessageOf([&] { o.table.Edit(); }), HasSubstr("read-only"));
+  EXPECT_THAT(MessageOf([&] { o.table.Append(); }), HasSubstr("read-only"));
+  EXPECT_EQ(o.table.State(), dsBrowse);
 }
 
 }  // namespace
