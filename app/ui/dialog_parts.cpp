@@ -8,10 +8,14 @@
 namespace duz::ui {
 
 QLineEdit* MakePasswordEdit(QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
+  // Styles mask with a bullet by default; the dialogs show asterisks. The
+  // edit reads its mask character only when its style changes, which a
+  // style sheet set under a parent that has one does not do: set it on the
+  // lone edit, then adopt it.
+  auto* edit = new QLineEdit;
   edit->setEchoMode(QLineEdit::Password);
-  // Styles mask with a bullet by default; the dialogs show asterisks.
   edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+  edit->setParent(parent);
   return edit;
 }
 

@@ -134,6 +134,12 @@ TEST(PasswordForms, AnswersThroughTheDialogs) {
     const char* caption;
     const char* edit;
   };
+  // The program's main window carries a style sheet of its own, which the
+  // forms inherit.
+  QWidget owner;
+  owner.setStyleSheet(QStringLiteral("QComboBox { color: #10253f; }"));
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
   TQtDialogs dialogs;
   for (const Form& form : {Form{"Database authentication", "edtPassword"}, Form{"Database Login", "PasswordEdit"}}) {
     for (const Answer& a : answers) {
