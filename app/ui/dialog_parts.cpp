@@ -1,5 +1,6 @@
 #include "app/ui/dialog_parts.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,11 +20,17 @@ QLineEdit* MakePasswordEdit(QWidget* parent) {
   return edit;
 }
 
-QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& text, QPoint at) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry({at, kDialogButtonSize});
-  return button;
+void AddOkCancel(QDialog* dialog, const DialogButton& ok, const DialogButton& cancel) {
+  auto make = [dialog](const DialogButton& b) {
+    auto* button = new QPushButton(b.text, dialog);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setGeometry({b.at, kDialogButtonSize});
+    return button;
+  };
+  QPushButton* okButton = make(ok);
+  okButton->setDefault(true);
+  QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(make(cancel), &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 void CentreOnScreen(QWidget* window, QSize outer) {
@@ -31,7 +38,8 @@ void CentreOnScreen(QWidget* window, QSize outer) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+  window->move(area.x() + (area.width() - outer.width()) / 2,
+               area.y() + (area.height() - outer.height()) / 2);
 }
 
 }  // namespace duz::ui

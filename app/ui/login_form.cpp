@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <qdrawutil.h>
 
 #include "app/ui/dialog_parts.h"
@@ -62,11 +61,8 @@ TLoginForm::TLoginForm(const QString& databaseName, QWidget* parent)
   pal.setColor(QPalette::Base, pal.color(QPalette::Button));
   database->setPalette(pal);
 
-  QPushButton* ok = MakeDialogButton(this, "OKButton", QStringLiteral("&OK"), {109, 94});
-  ok->setDefault(true);
-  QPushButton* cancel = MakeDialogButton(this, "CancelButton", QStringLiteral("&Cancel"), {191, 94});
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancel(this, {"OKButton", QStringLiteral("&OK"), {109, 94}},
+              {"CancelButton", QStringLiteral("&Cancel"), {191, 94}});
 
   password_->setFocus();
   CentreOnScreen(this, kOuterSize);

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "app/ui/dialog_parts.h"
 
@@ -30,11 +29,7 @@ TPasswordForm::TPasswordForm(const QString& databaseName, QWidget* parent)
   password_->setGeometry(72, 32, 130, 21);
   prompt->setBuddy(password_);
 
-  QPushButton* ok = MakeDialogButton(this, "btnOK", QStringLiteral("OK"), {8, 72});
-  ok->setDefault(true);
-  QPushButton* cancel = MakeDialogButton(this, "btnCancel", QStringLiteral("Cancel"), {128, 72});
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancel(this, {"btnOK", QStringLiteral("OK"), {8, 72}}, {"btnCancel", QStringLiteral("Cancel"), {128, 72}});
 
   password_->setFocus();
   CentreOnScreen(this, size());

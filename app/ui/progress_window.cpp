@@ -99,7 +99,8 @@ void TProgressWindow::EnterBackground() {
 }
 
 bool TProgressWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (background_ && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::WindowActivate)) {
+  const bool back = event->type() == QEvent::WindowStateChange || event->type() == QEvent::WindowActivate;
+  if (background_ && back) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && !IsMinimised(w)) LeaveBackground();
   }

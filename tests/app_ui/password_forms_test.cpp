@@ -141,7 +141,8 @@ TEST(PasswordForms, AnswersThroughTheDialogs) {
   owner.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
   TQtDialogs dialogs;
-  for (const Form& form : {Form{"Database authentication", "edtPassword"}, Form{"Database Login", "PasswordEdit"}}) {
+  const Form forms[] = {{"Database authentication", "edtPassword"}, {"Database Login", "PasswordEdit"}};
+  for (const Form& form : forms) {
     for (const Answer& a : answers) {
       SCOPED_TRACE(std::string(form.caption) + ": " + a.how);
       QString shown, title;
@@ -195,7 +196,8 @@ TEST(PasswordForms, StoreFormSkipsTheNameWithTab) {
   EXPECT_EQ(form.focusWidget(), password);
   for (int i = 0; i < 4; ++i) {
     QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
-    EXPECT_NE(form.focusWidget()->objectName(), QStringLiteral("DatabaseEdit")) << "after " << i + 1 << " tabs";
+    EXPECT_NE(form.focusWidget()->objectName(), QStringLiteral("DatabaseEdit"))
+        << "after " << i + 1 << " tabs";
   }
 }
 

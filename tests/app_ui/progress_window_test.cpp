@@ -121,10 +121,12 @@ TEST(ProgressWindow, BackgroundModeMinimisesUntilRestored) {
     EXPECT_TRUE(other.Minimised());
     EXPECT_TRUE(dialogs.ProgressUpdate(40, "")) << "the operation goes on in the background";
 
-    other.window.setWindowState(other.window.windowState() & ~Qt::WindowMinimized);  // restored by the user
+    // The user restores one window.
+    other.window.setWindowState(other.window.windowState() & ~Qt::WindowMinimized);
     EXPECT_TRUE(w->isVisible()) << "the window comes back with the program";
     EXPECT_FALSE(w->InBackground());
-    EXPECT_EQ(main.window.windowState() & ~Qt::WindowActive, before) << "the rest of the program comes back as it was";
+    EXPECT_EQ(main.window.windowState() & ~Qt::WindowActive, before)
+        << "the rest of the program comes back as it was";
     EXPECT_EQ(QApplication::activeModalWidget(), w);
 
     // Ending in the background: the program stays minimised and the window
