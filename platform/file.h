@@ -129,6 +129,10 @@ void FindClose(SearchRec& rec);
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CDRom, RamDisk };
 DriveType GetDriveType(const std::string& path);
 std::optional<uint64_t> DiskFree(const std::string& path);  // bytes available to the user
+// Test seam: while set, DiskFree answers this many bytes for every path, so
+// tests can run out of space without filling a disk. The product never sets
+// it; nullopt restores the real answer.
+void SetDiskFreeForTesting(std::optional<uint64_t> bytes);
 
 std::string TempFolder();  // with a trailing '/'
 // Creates an empty file with a unique name in folder and returns its path.

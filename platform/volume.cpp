@@ -87,7 +87,17 @@ DriveType GetDriveType(const std::string& path) {
   return DriveType::Fixed;
 }
 
+namespace {
+std::optional<uint64_t>& DiskFreeOverride() {
+  static std::optional<uint64_t> value;
+  return value;
+}
+}  // namespace
+
+void SetDiskFreeForTesting(std::optional<uint64_t> bytes) { DiskFreeOverride() = bytes; }
+
 std::optional<uint64_t> DiskFree(const std::string& path) {
+  if (DiskFreeOverride()) return DiskFreeOverride();
   std::string p = ExistingAncestor(path);
   if (p.empty()) return std::nullopt;
   struct statvfs vfs;
