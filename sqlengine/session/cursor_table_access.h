@@ -64,8 +64,9 @@ class TORQCursorTableAccess {
   virtual TORQDiskTable* Disk() { return nullptr; }
 };
 
+// repair: the table is read in its repair mode (see TORQDiskTable).
 std::unique_ptr<TORQCursorTableAccess> DiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId,
-                                                       const std::string& name, bool exclusive);
+                                                       const std::string& name, bool exclusive, bool repair = false);
 std::unique_ptr<TORQCursorTableAccess> PseudoTableAccess(TORQPseudoTableData& table);
 
 }  // namespace duz

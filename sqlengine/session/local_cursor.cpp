@@ -4,6 +4,7 @@
 
 #include "dataset/dataset.h"
 #include "platform/byte_order.h"
+#include "sqlengine/api/metadata/disk_table.h"
 #include "sqlengine/session/cursor_table_access.h"
 #include "sqlengine/session/local_blob_stream.h"
 #include "sqlengine/session/local_session.h"
@@ -67,8 +68,10 @@ void TORQLocalCursor::EndExclusiveAccess() {
 void TORQLocalCursor::OpenAccess(bool allowCreate) {
   TORQDatabaseDataEntry& data = local_.Data();
   if (data.Disk) {
-    table_ = DiskTableAccess(*data.Disk, local_.SessionId(), settings_.TableName, settings_.Exclusive);
-    if (local_.ReadOnly()) settings_.ReadOnly = true;
+    table_ = DiskTableAccess(*data.Disk, local_.SessionId(), settings_.TableName, settings_.Exclusive,
+                             settings_.Repair);
+    // A table read in repair mode is never written through.
+    if (local_.ReadOnly() || settings_.Repair) settings_.ReadOnly = true;
     return;
   }
   TORQPseudoTableData* t = data.Temporary ? static_cast<TORQPseudoTableData*>(data.Temporary->FindTable(settings_.TableName))
@@ -100,6 +103,11 @@ void TORQLocalCursor::OpenTable() {
   bitmapValid_ = false;
   open_ = true;
   local_.RegisterCursor(this);
+}
+
+int64_t TORQLocalCursor::ClaimedRecordCount() const {
+  TORQDiskTable* disk = table_ ? table_->Disk() : nullptr;
+  return disk && disk->RepairMode() ? disk->ClaimedRecordCount() : -1;
 }
 
 void TORQLocalCursor::BuildFieldDefs() {

@@ -65,6 +65,9 @@ class TORQLocalCursor : public TORQCursor {
   const TORQRecordId& CurrentId() const { return current_; }
   bool AtBegin() const { return atBegin_; }
   bool AtEnd() const { return atEnd_; }
+  // A disk table opened in repair mode: the record count its counters
+  // claimed; -1 when unknown or not in repair mode.
+  int64_t ClaimedRecordCount() const;
 
   void CreateTable() override;
   void DeleteTable() override;

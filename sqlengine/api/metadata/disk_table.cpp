@@ -132,8 +132,9 @@ void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name) {
   });
 }
 
-TORQDiskTable::TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive)
-    : db_(db), session_(sessionId), name_(name) {
+TORQDiskTable::TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive,
+                             bool repair)
+    : db_(db), session_(sessionId), name_(name), repair_(repair) {
   TORQDiskTableFiles& files = db.OpenTable(sessionId, name, exclusive);
   tableId_ = files.Entry.TableId;
   opened_ = true;
@@ -142,7 +143,8 @@ TORQDiskTable::TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const 
     layout_ = meta_.Fields.Layout();
     constraints_.BindConstraints();
     fields_ = std::make_unique<TORQBaseFieldManager>(meta_.Fields.RecordFields(), layout_);
-    index_ = RecordPageIndexFactory().Open(db.Pages(), meta_.RecordPageIndexRoot);
+    index_ = repair ? std::make_unique<TORQMemoryRecordPageIndex>()
+                    : RecordPageIndexFactory().Open(db.Pages(), meta_.RecordPageIndexRoot);
     records_ = std::make_unique<TORQDiskRecordManager>(db.Pages(), tableId_, layout_, *index_, counters_);
     records_->IsPageUsed = [&db](int32_t p) { return db.Pages().FreeSpace().IsPageUsed(p); };
     records_->SetCheckOwnership(db.Pages().Header().FormatVersion >= kMinSoundFormatVersion);
@@ -164,6 +166,19 @@ TORQDiskTable::~TORQDiskTable() {
 }
 
 void TORQDiskTable::Load() {
+  if (repair_) {
+    // Counters that cannot be read leave fresh ones; the records are what
+    // the pages of the table hold.
+    try {
+      RefreshCounters();
+      claimedCount_ = counters_.RecordCount;
+    } catch (const std::exception&) {
+      counters_ = NewCounters(meta_);
+      fields_->LastValues() = counters_.LastAutoinc;
+    }
+    records_->RepairRecordPageIndex(session_, name_);
+    return;
+  }
   RefreshCounters();
   FillMemoryIndex(db_, *records_, session_, name_);
   records_->CheckRecordCount(session_);

@@ -46,7 +46,11 @@ class TORQDiskTable {
   // commit.
   static void Drop(TORQDiskDatabaseData& db, const std::string& name);
 
-  TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive = false);
+  // In repair mode the table is read from what the file still holds: the
+  // record pages are found by scanning the file (the stored page index and
+  // counters are not trusted) and nothing is written back.
+  TORQDiskTable(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive = false,
+                bool repair = false);
   ~TORQDiskTable();
   TORQDiskTable(const TORQDiskTable&) = delete;
   TORQDiskTable& operator=(const TORQDiskTable&) = delete;
@@ -61,6 +65,10 @@ class TORQDiskTable {
   TORQBaseConstraintManager& Constraints() { return constraints_; }
   const TORQTableCounters& Counters() const { return counters_; }
   int64_t RecordCount() const { return counters_.RecordCount; }
+  bool RepairMode() const { return repair_; }
+  // Repair mode: the record count the table's counters claimed (-1 when
+  // they could not be read).
+  int64_t ClaimedRecordCount() const { return claimedCount_; }
 
   // BLOB storage (nullptr for a table without BLOB fields) and the indexes.
   TORQDiskBlobManager* Blobs() { return hooks_->Blobs(); }
@@ -113,6 +121,8 @@ class TORQDiskTable {
   TORQBaseConstraintManager constraints_{meta_};
   std::unique_ptr<TORQTableRecordHooks> hooks_;
   bool opened_ = false;
+  bool repair_ = false;
+  int64_t claimedCount_ = -1;
 };
 
 }  // namespace duz
