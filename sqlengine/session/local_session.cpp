@@ -156,6 +156,13 @@ bool TORQLocalSession::ReadOnly() const {
   return entry_->Disk->ReadOnly();
 }
 
+void TORQLocalSession::TruncateFile() {
+  TORQDatabaseDataEntry& e = Data();
+  if (!e.Disk) return;
+  std::lock_guard<std::recursive_mutex> g(e.Lock);
+  e.Disk->Pages().Truncate();
+}
+
 bool TORQLocalSession::NeedsRepair() const { return entry_ && entry_->Disk && entry_->Disk->NeedsRepair(); }
 
 double TORQLocalSession::FormatVersion() const {

@@ -52,6 +52,9 @@ class TORQLocalSession : public TORQBaseSession {
   bool NeedsRepair() const;
   double FormatVersion() const;
   std::vector<std::string> TableNames();
+  // Cuts the unused pages at the end of the file (pages beyond the highest
+  // used page); nothing for the pseudo-databases.
+  void TruncateFile();
 
   TORQDatabaseKind Kind() const { return kind_; }
   bool IsMemory() const { return kind_ == TORQDatabaseKind::Memory; }
