@@ -210,7 +210,7 @@ void TORQDatabase::Open() {
     std::string log;
     suppressPrompts_ = true;
     try {
-      RepairFile(log);
+      RepairDatabase(log);
     } catch (...) {
       suppressPrompts_ = false;
       throw;
@@ -267,11 +267,6 @@ void TORQDatabase::CreateDatabase() {
   TORQLocalSession(EngineSettings()).CreateDatabase();
 }
 
-void TORQDatabase::RepairFile(std::string& log) {
-  (void)log;
-  RaiseORQ(10627, "Database repair is not available in this build");
-}
-
 void TORQDatabase::StartTransaction() {
   CheckOpen();
   if (handle_->InTransaction()) RaiseORQ(10626, "Database is already within a transaction");
@@ -296,8 +291,25 @@ std::vector<std::string> TORQDatabase::TableNames() const {
   return local ? local->TableNames() : std::vector<std::string>();
 }
 
-bool TORQDatabase::TableExists(const std::string& name) const {
-  CheckOpen();
+void TORQDatabase::GetTableNames(std::vector<std::string>& list) {
+  list.clear();
+  const bool wasConnected = Connected();
+  try {
+    Open();
+    list = TableNames();
+  } catch (...) {
+    list.clear();
+  }
+  if (!wasConnected) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+}
+
+bool TORQDatabase::TableExists(const std::string& name) {
+  Open();
   return handle_->TableExists(name);
 }
 

@@ -14,6 +14,7 @@ namespace duz {
 
 class TORQBaseSession;
 struct TORQSessionSettings;
+struct TORQRebuildSettings;
 class TORQDataSet;
 class TORQSession;
 
@@ -102,9 +103,36 @@ class TORQDatabase {
   // a file that is open in the process.
   void CreateDatabase();
 
+  // Whole-file operations on a disconnected database. Each first checks, in
+  // this order: "Database name missing", "Invalid session name '%s'",
+  // "Cannot perform this operation on an open database".
+  // Deletes the file named by DatabaseFileName.
+  void DeleteDatabase();
+  // Opens the database, cuts the unused pages off the end of the file
+  // (those beyond the highest used page) and closes it again.
+  void TruncateDatabase();
+  // Rebuilds the file with the current settings, reading each table in its
+  // repair mode so that what can be read is kept; the log names what was
+  // lost ("Unknown error" when the rebuild failed without saying why).
+  // The file is replaced only when the rebuild ran to its end.
+  void RepairDatabase(std::string& log);
+  // Rebuilds the file with new settings (after proving it opens, which may
+  // ask for the password or offer a repair). "MaxConnections value must be
+  // positive ( >= 0)" (20274) for maxConnections <= 0; "There is not enough
+  // free space on drive to perform required operation with the database
+  // file." (20303). False, and the file as it was, when the rebuild was
+  // aborted or the log is not empty; on success Password and CipherId take
+  // the new values (the rest is read from the file at the next Open).
+  bool ChangeDatabaseSettings(std::string& log, bool repairTables, const std::string& newPassword, int newCipherId,
+                              int newPageSize, int newPagesPerExtent, int32_t newMaxConnections);
+
   // Names of the tables of the connected database.
   std::vector<std::string> TableNames() const;
-  bool TableExists(const std::string& name) const;
+  // The table names, connecting for the call when disconnected; any error
+  // gives an empty list.
+  void GetTableNames(std::vector<std::string>& list);
+  // Connects when needed (and stays connected).
+  bool TableExists(const std::string& name);
 
   // ---- used by datasets and sessions
   // The engine session of the connected database.
@@ -122,6 +150,7 @@ class TORQDatabase {
 
  private:
   friend class TORQSession;
+  friend class TORQDatabaseRebuild;
   void CheckClosed() const;
   void CheckOpen() const;
   // The engine session for the current settings, connected; rethrows the
@@ -134,9 +163,10 @@ class TORQDatabase {
   bool AskPassword();
   // Offers to repair a file that needs it; true when it was repaired.
   bool OfferRepair(TORQBaseSession& handle);
-  // Rebuilds a damaged file, keeping what can be read; the log names what
-  // was lost.
-  void RepairFile(std::string& log);
+  // Rebuilds the file into DatabaseFileName + ".tmp" and puts it in the
+  // file's place when the rebuild succeeded; the ".tmp" file is removed on
+  // every failure.
+  bool RebuildFile(std::string& log, bool repair, const TORQRebuildSettings& settings);
   void JoinSession(TORQSession* session);
 
   std::string owner_;
