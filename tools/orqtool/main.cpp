@@ -5,6 +5,10 @@
 //   orqtool check FILE [--password PW]
 //   orqtool load FILE --spec TABLES.json [--password PW]
 //   orqtool dump FILE [--password PW] [--table T]
+//   orqtool rebuild FILE [--password PW] [--new-password PW] [--cipher N]
+//                        [--page-size N] [--pages-per-extent N] [--max-connections N]
+//   orqtool repair FILE [--password PW]
+//   orqtool truncate FILE [--password PW]
 // In load and dump JSON, BLOB values are {"base64": "..."} and memo values
 // (MEMO, FORMATTEDMEMO, WIDEMEMO) plain strings.
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
@@ -33,6 +37,13 @@ const std::vector<Command>& Commands() {
       {"check", "check FILE [--password PW]", duz::orqtool::RunCheck, {"password"}},
       {"load", "load FILE --spec TABLES.json [--password PW]", duz::orqtool::RunLoad, {"spec", "password"}},
       {"dump", "dump FILE [--password PW] [--table T]", duz::orqtool::RunDump, {"password", "table"}},
+      {"rebuild",
+       "rebuild FILE [--password PW] [--new-password PW] [--cipher N] [--page-size N] [--pages-per-extent N] "
+       "[--max-connections N]",
+       duz::orqtool::RunRebuild,
+       {"password", "new-password", "cipher", "page-size", "pages-per-extent", "max-connections"}},
+      {"repair", "repair FILE [--password PW]", duz::orqtool::RunRepair, {"password"}},
+      {"truncate", "truncate FILE [--password PW]", duz::orqtool::RunTruncate, {"password"}},
   };
   return commands;
 }

@@ -51,5 +51,8 @@ int RunInfo(const Args& args);
 int RunCheck(const Args& args);
 int RunLoad(const Args& args);
 int RunDump(const Args& args);
+int RunRebuild(const Args& args);
+int RunRepair(const Args& args);
+int RunTruncate(const Args& args);
 
 }  // namespace duz::orqtool
