@@ -24,8 +24,9 @@ class ORQDatabaseAdapter : public IORQDatabase {
   void SetConnected(bool connected) override { db_.SetConnected(connected); }
   bool Connected() const override { return db_.Connected(); }
   int CipherId() const override { return db_.CipherId(); }
-  bool ChangeDatabaseSettings(std::string&, const DatabaseRebuildSettings&) override {
-    throw EEngineUnavailable(name_ + ": database rebuild not available in this build");
+  bool ChangeDatabaseSettings(std::string& log, const DatabaseRebuildSettings& s) override {
+    return db_.ChangeDatabaseSettings(log, s.RepairTables, s.Password, s.CipherId, s.PageSize, s.PagesPerExtent,
+                                      s.MaxConnections);
   }
 
  private:

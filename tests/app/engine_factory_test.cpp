@@ -75,6 +75,45 @@ TEST(EngineFactory, DatabaseAndTableComponentsDriveARealFile) {
   EXPECT_EQ(c.DBCTable->FieldByName("Build").AsInteger(), 1);
 }
 
+// The update's rebuild of a work database: close, new page settings with
+// the cipher the connection read and the same password, open again.
+TEST(EngineFactory, TheUpdatesRebuildKeepsTheDataUnderNewPageSettings) {
+  TempDir dir;
+  const std::string path = MakeWorkDatabase(dir);
+  app::EngineFactory factory;
+  app::MainComponents c(factory);
+  c.EXDB_Name->SetDatabaseFileName(path);
+  c.EXDB_Name->SetConnected(true);
+  const int cipher = c.EXDB_Name->CipherId();
+  c.EXDB_Name->SetConnected(false);
+  std::string log = "left over";
+  app::DatabaseRebuildSettings s;
+  s.Password = app::ExdbSettings().Password;
+  s.CipherId = cipher;
+  s.PageSize = 16224;
+  s.PagesPerExtent = 64;
+  s.MaxConnections = 128;
+  EXPECT_TRUE(c.EXDB_Name->ChangeDatabaseSettings(log, s));
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  c.EXDB_Name->SetConnected(true);
+  EXPECT_EQ(c.EXDB_Name->CipherId(), 1);
+  c.DBCTable->Open();
+  EXPECT_EQ(c.DBCTable->RecordCount(), 1);
+  EXPECT_EQ(c.DBCTable->FieldByName("Version").AsString(), "5.6");
+  EXPECT_EQ(c.DBCTable->FieldByName("Build").AsInteger(), 3);
+  c.EXDB_Name->SetConnected(false);
+
+  TORQDatabase check;
+  check.SetDatabaseName("factory-check");
+  check.SetDatabaseFileName(path);
+  check.SetPassword(app::ExdbSettings().Password);
+  check.Open();
+  EXPECT_EQ(check.PageSize(), 16224);
+  EXPECT_EQ(check.PagesPerExtent(), 64);
+  EXPECT_EQ(check.MaxConnections(), 128);
+}
+
 TEST(EngineFactory, PartsNotYetBuiltRaiseAClearError) {
   TempDir dir;
   const std::string path = MakeWorkDatabase(dir);
@@ -88,11 +127,6 @@ TEST(EngineFactory, PartsNotYetBuiltRaiseAClearError) {
     const char* message;
     std::function<void()> call;
   } uses[] = {
-      {"rebuild", "database rebuild not available in this build",
-       [&] {
-         std::string log;
-         c.EXDB_Name->ChangeDatabaseSettings(log, {});
-       }},
       {"script", "SQL statements not available in this build", [&] { c.Query_SSN_37->ExecSQL(); }},
       {"query", "SQL statements not available in this build", [&] { c.Query_Calc_38A->SetActive(true); }},
   };

@@ -1,0 +1,289 @@
+// ChangeDatabaseSettings: the refusals that change nothing, the rebuild into
+// new page settings and ciphers (compared row by row with the source through
+// orqtool dump, and checked by orqtool check), Abort, a table that cannot be
+// copied, and a drive without enough free space.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "maintenance_fixture.h"
+#include "platform/file.h"
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/orq_exception.h"
+
+namespace duz {
+namespace {
+
+using ::testing::HasSubstr;
+using test::Exists;
+using test::FileBytes;
+using test::Orqtool;
+
+int NativeErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const EORQException& e) {
+    return e.NativeError();
+  }
+  return 0;
+}
+
+struct Source {
+  test::TempDir dir;
+  std::string path = dir / "data.fdb";
+  std::string password;
+
+  explicit Source(test::SourceOptions o = {}) : password(o.Password.Password) { test::WriteSource(path, o); }
+
+  void Configure(TORQDatabase& db) const {
+    db.SetDatabaseName("MaintDB");
+    db.SetDatabaseFileName(path);
+    db.SetPassword(password);
+    db.SetSilentMode(true);
+  }
+  std::vector<std::string> PwArgs(const std::string& pw) const {
+    return pw.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--password", pw};
+  }
+  std::string Dump(const std::string& pw) const {
+    std::vector<std::string> args{"dump", path};
+    for (auto& a : PwArgs(pw)) args.push_back(a);
+    const test::ToolResult r = Orqtool(dir, args);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    return r.out;
+  }
+  void ExpectCheckClean(const std::string& pw) const {
+    std::vector<std::string> args{"check", path};
+    for (auto& a : PwArgs(pw)) args.push_back(a);
+    const test::ToolResult r = Orqtool(dir, args);
+    EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  }
+};
+
+TEST(ChangeDatabaseSettings, RefusalsChangeNothing) {
+  Source s;
+  const std::string before = FileBytes(s.path);
+  {
+    TORQDatabase db;
+    s.Configure(db);
+    db.Open();
+    std::string log;
+    try {
+      db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128);
+      ADD_FAILURE() << "no error";
+    } catch (const EORQException& e) {
+      EXPECT_THAT(e.what(), HasSubstr("Cannot perform this operation on an open database"));
+    }
+    EXPECT_TRUE(db.Connected());
+  }
+  for (int32_t connections : {0, -5}) {
+    SCOPED_TRACE(connections);
+    TORQDatabase db;
+    s.Configure(db);
+    std::string log;
+    try {
+      db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, connections);
+      ADD_FAILURE() << "no error";
+    } catch (const EORQException& e) {
+      EXPECT_EQ(e.NativeError(), 20274);
+      EXPECT_THAT(e.what(), HasSubstr("MaxConnections value must be positive ( >= 0)"));
+    }
+  }
+  EXPECT_EQ(FileBytes(s.path), before);
+  EXPECT_FALSE(Exists(s.path + ".tmp"));
+}
+
+// Every cipher id as source and as target: source cipher c is rebuilt into
+// cipher (c + 3) mod 8 with a new password; the unencrypted file gains one.
+TEST(ChangeDatabaseSettings, RebuildKeepsEveryRowBlobAndIndexUnderNewSettings) {
+  struct Case {
+    int sourceCipher;  // -1: no password
+    int targetCipher;  // -1: no password
+  };
+  std::vector<Case> cases{{-1, 5}, {4, -1}};
+  for (int c = 0; c < 8; ++c) cases.push_back({c, (c + 3) % 8});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cipher " << k.sourceCipher << " -> " << k.targetCipher);
+    test::SourceOptions o;
+    if (k.sourceCipher >= 0) o.Password = TORQPassword{"old pw", uint8_t(k.sourceCipher)};
+    o.Rows = 120;
+    Source s(o);
+    const std::string dumpBefore = s.Dump(s.password);
+    ASSERT_THAT(dumpBefore, HasSubstr("\"PK\""));
+    const std::string newPassword = k.targetCipher >= 0 ? "new pw" : "";
+
+    TORQDatabase db;
+    s.Configure(db);
+    std::string log = "not cleared";
+    EXPECT_TRUE(db.ChangeDatabaseSettings(log, false, newPassword, std::max(k.targetCipher, 0), 16224, 64, 128));
+    EXPECT_EQ(log, "");
+    EXPECT_FALSE(Exists(s.path + ".tmp"));
+    EXPECT_EQ(db.Password(), newPassword);
+    db.Open();
+    EXPECT_EQ(db.PageSize(), 16224);
+    EXPECT_EQ(db.PagesPerExtent(), 64);
+    EXPECT_EQ(db.MaxConnections(), 128);
+    if (k.targetCipher >= 0) EXPECT_EQ(db.CipherId(), k.targetCipher);
+    db.Close();
+
+    EXPECT_EQ(s.Dump(newPassword), dumpBefore);
+    s.ExpectCheckClean(newPassword);
+  }
+}
+
+TEST(ChangeDatabaseSettings, AbortLeavesTheFileAsItWas) {
+  Source s(test::SourceOptions{.Rows = 600});
+  const std::string before = FileBytes(s.path);
+  TORQDatabase db;
+  s.Configure(db);
+  int calls = 0;
+  db.OnChangeDatabaseSettingsProgress = [&](TORQDatabase&, int, bool& goOn) {
+    if (++calls == 2) goOn = false;
+  };
+  std::string log;
+  EXPECT_FALSE(db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128));
+  EXPECT_EQ(calls, 2) << "the rebuild stops at the first cleared flag";
+  EXPECT_EQ(FileBytes(s.path), before);
+  EXPECT_FALSE(Exists(s.path + ".tmp"));
+}
+
+TEST(ChangeDatabaseSettings, EventsFrameTheRebuild) {
+  Source s(test::SourceOptions{.Rows = 50});
+  TORQDatabase db;
+  s.Configure(db);
+  std::vector<std::string> seen;
+  int last = -1;
+  bool ordered = true;
+  db.BeforeChangeDatabaseSettings = [&](TORQDatabase&) { seen.push_back("before"); };
+  db.AfterChangeDatabaseSettings = [&](TORQDatabase&) { seen.push_back("after"); };
+  db.OnChangeDatabaseSettingsProgress = [&](TORQDatabase&, int percent, bool&) {
+    if (percent < last) ordered = false;
+    last = percent;
+    if (seen.back() != "progress") seen.push_back("progress");
+  };
+  std::string log;
+  EXPECT_TRUE(db.ChangeDatabaseSettings(log, false, "", 0, 8192, 16, 50));
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "progress", "after"}));
+  EXPECT_EQ(last, 100);
+  EXPECT_TRUE(ordered);
+}
+
+// A table whose record does not fit the new page size cannot be created in
+// the target: the rebuild fails with the reason in the log.
+TEST(ChangeDatabaseSettings, ATableThatCannotBeCopiedFailsTheRebuild) {
+  test::SourceOptions o;
+  o.PageSize = 16224;
+  o.WideTable = true;
+  o.Rows = 20;
+  Source s(o);
+  const std::string before = FileBytes(s.path);
+  TORQDatabase db;
+  s.Configure(db);
+  std::string log;
+  EXPECT_FALSE(db.ChangeDatabaseSettings(log, false, "", 0, 4096, 8, 500));
+  EXPECT_THAT(log, HasSubstr("Wide"));
+  EXPECT_THAT(log, HasSubstr("Create table"));
+  EXPECT_EQ(FileBytes(s.path), before);
+  EXPECT_FALSE(Exists(s.path + ".tmp"));
+}
+
+TEST(ChangeDatabaseSettings, NotEnoughFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  Source s;
+  const std::string before = FileBytes(s.path);
+  TORQDatabase db;
+  s.Configure(db);
+  os::SetDiskFreeForTesting(before.size() - 1);
+  std::string log;
+  const int error = NativeErrorOf([&] { db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128); });
+  os::SetDiskFreeForTesting(std::nullopt);
+  EXPECT_EQ(error, 20303);
+  EXPECT_EQ(FileBytes(s.path), before);
+  EXPECT_FALSE(Exists(s.path + ".tmp"));
+}
+
+TEST(TruncateDatabase, CutsTheUnusedPagesAtTheEnd) {
+  Source s(test::SourceOptions{.Rows = 10});
+  TORQDatabase db;
+  s.Configure(db);
+  const size_t before = FileBytes(s.path).size();
+  db.TruncateDatabase();
+  EXPECT_FALSE(db.Connected());
+  const size_t after = FileBytes(s.path).size();
+  EXPECT_LT(after, before) << "a fresh file has the grown range beyond its last page";
+  s.ExpectCheckClean("");
+  db.Open();
+  db.Close();
+  EXPECT_EQ(FileBytes(s.path).size(), after);
+}
+
+TEST(DatabaseFileOperations, PreconditionsInTheirOrder) {
+  Source s;
+  struct Case {
+    const char* what;
+    std::function<void(TORQDatabase&)> op;
+  } ops[] = {
+      {"delete", [](TORQDatabase& db) { db.DeleteDatabase(); }},
+      {"truncate", [](TORQDatabase& db) { db.TruncateDatabase(); }},
+      {"repair",
+       [](TORQDatabase& db) {
+         std::string log;
+         db.RepairDatabase(log);
+       }},
+      {"change", [](TORQDatabase& db) {
+         std::string log;
+         db.ChangeDatabaseSettings(log, false, "", 0, 4096, 8, 10);
+       }}};
+  for (const Case& c : ops) {
+    SCOPED_TRACE(c.what);
+    auto messageOf = [&](TORQDatabase& db) {
+      try {
+        c.op(db);
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    };
+    {
+      TORQDatabase unnamed;
+      unnamed.SetDatabaseFileName(s.path);
+      EXPECT_THAT(messageOf(unnamed), HasSubstr("Database name missing"));
+    }
+    {
+      TORQDatabase noSession;
+      s.Configure(noSession);
+      noSession.SetSessionName("NoSuchSession");
+      EXPECT_THAT(messageOf(noSession), HasSubstr("Invalid session name 'NoSuchSession'"));
+    }
+    {
+      TORQDatabase open;
+      s.Configure(open);
+      open.Open();
+      EXPECT_THAT(messageOf(open), HasSubstr("Cannot perform this operation on an open database"));
+    }
+  }
+  EXPECT_TRUE(Exists(s.path));
+  TORQDatabase db;
+  s.Configure(db);
+  db.DeleteDatabase();
+  EXPECT_FALSE(Exists(s.path));
+}
+
+TEST(DatabaseFileOperations, TableNamesConnectOnlyForTheCall) {
+  Source s(test::SourceOptions{.Password = TORQPassword{"pw", 3}, .Rows = 3});
+  TORQDatabase db;
+  s.Configure(db);
+  std::vector<std::string> names{"stale"};
+  db.GetTableNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Docs", "Empty"}));
+  EXPECT_FALSE(db.Connected());
+  db.SetPassword("wrong");
+  db.GetTableNames(names);
+  EXPECT_TRUE(names.empty()) << "a file that does not open gives no names";
+  db.SetPassword("pw");
+  EXPECT_TRUE(db.TableExists("docs"));
+  EXPECT_TRUE(db.Connected());
+  EXPECT_FALSE(db.TableExists("Missing"));
+}
+
+}  // namespace
+}  // namespace duz
