@@ -18,11 +18,6 @@ namespace {
 // Database-data property set while a rebuild copies the file.
 constexpr int kPropertyBeingCopied = 1;
 
-void AppendLog(std::string& log, const std::string& line) {
-  if (!log.empty()) log += "\r\n";
-  log += line;
-}
-
 // Puts the source database back as it was: disconnected, Exclusive and
 // SilentMode restored, the being-copied mark removed.
 class TORQSourceGuard {
@@ -128,7 +123,7 @@ bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSe
     } catch (const std::exception& e) {
       // A table that cannot be copied fails the whole rebuild; the message
       // says which one and why.
-      AppendLog(log, Format("Table '%s' could not be copied: %s", names[i].c_str(), e.what()));
+      AppendMaintenanceLog(log, Format("Table '%s' could not be copied: %s", names[i].c_str(), e.what()));
       goOn = false;
     }
     if (stopped) goOn = false;

@@ -26,11 +26,6 @@ constexpr int kRecordsPerCommit = 2000;
 // Progress is reported every this many records.
 constexpr int kRecordsPerProgress = 256;
 
-void AppendLog(std::string& log, const std::string& line) {
-  if (!log.empty()) log += "\r\n";
-  log += line;
-}
-
 TORQLocalSession& LocalSessionOf(TORQDatabase& db) {
   auto* s = dynamic_cast<TORQLocalSession*>(&db.Handle());
   if (!s) RaiseORQ(10641, "Error creating table handle");
@@ -85,7 +80,7 @@ class TORQTableCopier {
 
 bool TORQTableCopier::Refuse(int number, const std::string& message) {
   if (!o_.Repair) RaiseORQ(number, message);
-  AppendLog(log_, message);
+  AppendMaintenanceLog(log_, message);
   return false;
 }
 
@@ -139,7 +134,7 @@ bool TORQTableCopier::Run() {
     from.OpenTable();
   } catch (const std::exception& e) {
     if (!o_.Repair) throw;
-    AppendLog(log_, Format("Table '%s' could not be read and was left out: %s", name.c_str(), e.what()));
+    AppendMaintenanceLog(log_, Format("Table '%s' could not be read and was left out: %s", name.c_str(), e.what()));
     return false;
   }
 
@@ -200,7 +195,7 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
         result = from.GetRecord(in.data(), nmNext);
       } catch (const std::exception& e) {
         if (!o_.Repair) throw;
-        AppendLog(log_, Format("Table '%s': reading stopped after %lld records: %s", from.TableName().c_str(),
+        AppendMaintenanceLog(log_, Format("Table '%s': reading stopped after %lld records: %s", from.TableName().c_str(),
                                    static_cast<long long>(done), e.what()));
         break;
       }
@@ -223,7 +218,7 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
           to.SetBlobContent(out.data(), f, from.BlobContent(in.data(), f));
         } catch (const std::exception& e) {
           if (!o_.Repair) throw;
-          AppendLog(log_, Format("Table '%s', record %lld: the value of BLOB field '%s' was lost: %s",
+          AppendMaintenanceLog(log_, Format("Table '%s', record %lld: the value of BLOB field '%s' was lost: %s",
                                      from.TableName().c_str(), static_cast<long long>(done + 1),
                                      from.FieldDefs()[f].Name.c_str(), e.what()));
         }
@@ -232,7 +227,7 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
         to.Post(out.data(), nullptr, true);
       } catch (const std::exception& e) {
         if (!o_.Repair) throw;
-        AppendLog(log_, Format("Table '%s', record %lld was left out: %s", from.TableName().c_str(),
+        AppendMaintenanceLog(log_, Format("Table '%s', record %lld was left out: %s", from.TableName().c_str(),
                                    static_cast<long long>(done + 1), e.what()));
       }
       to.FreeRecordBuffer(out.data());
@@ -256,13 +251,18 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
   if (o_.Repair) {
     const int64_t claimed = from.ClaimedRecordCount();
     if (claimed > done)
-      AppendLog(log_, Format("Table '%s': %lld of %lld records could not be read", from.TableName().c_str(),
+      AppendMaintenanceLog(log_, Format("Table '%s': %lld of %lld records could not be read", from.TableName().c_str(),
                                  static_cast<long long>(claimed - done), static_cast<long long>(claimed)));
   }
   return Report(total, total);
 }
 
 }  // namespace
+
+void AppendMaintenanceLog(std::string& log, const std::string& line) {
+  if (!log.empty()) log += "\n";
+  log += line;
+}
 
 bool CopyTableToDatabase(TORQTable& source, const TORQTableCopyOptions& options, std::string& log) {
   return TORQTableCopier(source, options, log).Run();

@@ -35,4 +35,7 @@ struct TORQTableCopyOptions {
 // '%s.%s' error: '%s'" (30450), and those of reading and writing records.
 bool CopyTableToDatabase(TORQTable& source, const TORQTableCopyOptions& options, std::string& log);
 
+// Adds one line to a maintenance log.
+void AppendMaintenanceLog(std::string& log, const std::string& line);
+
 }  // namespace duz

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/orq_exception.h"
+#include "support/scripted_dialogs.h"
 
 namespace duz {
 namespace {
@@ -168,6 +169,19 @@ TEST(ChangeDatabaseSettings, EventsFrameTheRebuild) {
   EXPECT_TRUE(ordered);
 }
 
+// Without a progress handler and not silent, the wait window is used: it
+// pumps window messages from the start and appears only after 500 ms.
+TEST(ChangeDatabaseSettings, WithoutHandlerTheWaitWindowPumpsMessages) {
+  Source s(test::SourceOptions{.Rows = 20});
+  test::ScriptedDialogs dialogs;
+  TORQDatabase db;
+  s.Configure(db);
+  db.SetSilentMode(false);
+  std::string log;
+  EXPECT_TRUE(db.ChangeDatabaseSettings(log, false, "", 0, 8192, 16, 50));
+  EXPECT_GT(dialogs.ProcessMessagesCalls(), 0);
+}
+
 // A table whose record does not fit the new page size cannot be created in
 // the target: the rebuild fails with the reason in the log.
 TEST(ChangeDatabaseSettings, ATableThatCannotBeCopiedFailsTheRebuild) {
@@ -283,6 +297,33 @@ TEST(DatabaseFileOperations, TableNamesConnectOnlyForTheCall) {
   EXPECT_TRUE(db.TableExists("docs"));
   EXPECT_TRUE(db.Connected());
   EXPECT_FALSE(db.TableExists("Missing"));
+}
+
+}  // namespace
+}  // namespace duz
+
+namespace duz {
+namespace {
+
+TEST(OrqtoolRebuild, UnnamedSettingsKeepTheirValueAndARefusalLeavesTheFile) {
+  test::TempDir dir;
+  const std::string path = dir / "tool.fdb";
+  ASSERT_EQ(Orqtool(dir, {"create", path, "--password", "pw", "--cipher", "6", "--pages-per-extent", "16",
+                          "--max-connections", "77"})
+                .exit,
+            0);
+  const test::ToolResult rebuilt = Orqtool(dir, {"rebuild", path, "--password", "pw", "--page-size", "8192"});
+  EXPECT_EQ(rebuilt.exit, 0) << rebuilt.err;
+  const std::string info = Orqtool(dir, {"info", path, "--password", "pw"}).out;
+  for (const char* expected : {"\"pageSize\":8192", "\"pagesPerExtent\":16", "\"maxConnections\":77", "\"cipherId\":6"})
+    EXPECT_THAT(info, HasSubstr(expected));
+
+  const std::string before = FileBytes(path);
+  const test::ToolResult refused = Orqtool(dir, {"rebuild", path, "--password", "pw", "--max-connections", "0"});
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_THAT(refused.err, HasSubstr("20274"));
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_FALSE(Exists(path + ".tmp"));
 }
 
 }  // namespace
