@@ -20,9 +20,10 @@
 namespace duz {
 namespace {
 
-// Records written between two commits of the target: bounds the pages a
-// copy keeps dirty in memory.
+// Records, and BLOB bytes, written between two commits of the target: they
+// bound the pages a copy keeps dirty in memory.
 constexpr int kRecordsPerCommit = 2000;
+constexpr size_t kBlobBytesPerCommit = size_t(4) << 20;
 // Progress is reported every this many records.
 constexpr int kRecordsPerProgress = 256;
 
@@ -185,6 +186,7 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
   std::vector<uint8_t> in = from.NewRecordBuffer();
   std::vector<uint8_t> out = to.NewRecordBuffer();
   int64_t done = 0;
+  size_t blobBytes = 0;
   bool stopped = false;
   from.SetToBegin();
   to.BeginBulkUpdate();
@@ -215,7 +217,9 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
       for (int f : blobFields) {
         if (layout.IsNull(in.data(), f)) continue;
         try {
-          to.SetBlobContent(out.data(), f, from.BlobContent(in.data(), f));
+          const std::string content = from.BlobContent(in.data(), f);
+          blobBytes += content.size();
+          to.SetBlobContent(out.data(), f, content);
         } catch (const std::exception& e) {
           if (!o_.Repair) throw;
           AppendMaintenanceLog(log_, Format("Table '%s', record %lld: the value of BLOB field '%s' was lost: %s",
@@ -232,7 +236,8 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
       }
       to.FreeRecordBuffer(out.data());
       ++done;
-      if (done % kRecordsPerCommit == 0) {
+      if (done % kRecordsPerCommit == 0 || blobBytes >= kBlobBytesPerCommit) {
+        blobBytes = 0;
         to.CommitBulkUpdate();
         to.BeginBulkUpdate();
       }
