@@ -1,13 +1,7 @@
 #include "maintenance_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/byte_order.h"
 #include "sqlengine/api/metadata/disk_table.h"
@@ -17,41 +11,12 @@
 #include "sqlengine/storage/page_header.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
-extern char** environ;
-
 namespace duz::test {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 ToolResult Orqtool(const TempDir& dir, std::vector<std::string> args) {
-  const std::string tool = std::string(DUZ_BIN_DIR) + "/orqtool";
-  const std::string out = dir / "tool.out", err = dir / "tool.err";
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  ToolResult r;
-  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = FileBytes(out);
-  r.err = FileBytes(err);
-  return r;
+  return RunTool(DUZ_BIN_DIR, "orqtool", dir, std::move(args));
 }
 
 namespace {

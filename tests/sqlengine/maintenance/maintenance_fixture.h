@@ -11,17 +11,13 @@
 
 #include "sqlengine/storage/orq_password.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace duz::test {
 
-struct ToolResult {
-  int exit = -1;
-  std::string out, err;
-};
-
 // build/bin/orqtool with the arguments; its exit code and output.
 ToolResult Orqtool(const TempDir& dir, std::vector<std::string> args);
-std::string FileBytes(const std::string& path);
+inline std::string FileBytes(const std::string& path) { return ReadWholeFile(path); }
 bool Exists(const std::string& path);
 
 struct SourceOptions {

@@ -17,46 +17,17 @@
 #include "sqlengine/storage/free_space_map.h"
 #include "storage_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 extern char** environ;
 
 namespace duz {
 namespace {
 
-struct ToolResult {
-  int exit = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ToolResult;
 
 ToolResult Orqtool(const test::TempDir& dir, std::vector<std::string> args) {
-  const std::string tool = std::string(DUZ_BIN_DIR) + "/orqtool";
-  const std::string out = dir / "tool.out", err = dir / "tool.err";
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  ToolResult r;
-  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
+  return test::RunTool(DUZ_BIN_DIR, "orqtool", dir, std::move(args));
 }
 
 // Empty tables of two fields.
