@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/api/orq_database.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

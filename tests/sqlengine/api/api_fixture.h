@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"

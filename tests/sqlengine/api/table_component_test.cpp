@@ -9,7 +9,7 @@
 
 #include "api_fixture.h"
 #include "dataset/field.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_table.h"
 
