@@ -114,10 +114,26 @@ void TORQLocalCursor::ReleaseEditLocks() {
   }
 }
 
-void TORQLocalCursor::FinishWrite(bool multi, int kind) {
+int TORQLocalCursor::BeginWrite() {
+  const int kind = TransactionLike() ? lkTransEdit : lkPost;
+  if (local_.MultiUser()) {
+    const TORQCursorLockWaits& w = LockWaits();
+    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
+  }
+  try {
+    Refresh();
+    Table().SetInTransaction(TransactionLike());
+  } catch (...) {
+    if (local_.MultiUser() && kind != lkTransEdit) UnlockTable(kind);
+    throw;
+  }
+  return kind;
+}
+
+void TORQLocalCursor::FinishWrite(int kind) {
   try {
     ReleaseRecordLock();
-    if (multi && kind != lkTransEdit) UnlockTable(kind);
+    if (local_.MultiUser() && kind != lkTransEdit) UnlockTable(kind);
     if (!TransactionLike()) ReleaseEditLocks();
   } catch (...) {
   }
@@ -186,15 +202,8 @@ void TORQLocalCursor::Post(uint8_t* buffer, const uint8_t* previousImage, bool i
   if (settings_.ReadOnly) RaiseORQ(kErrReadOnlyTable, "Cannot modify a read-only table");
   if (!insert && settings_.Temporary) Fail(rcTempUpdate);
   TORQCursorAccessGuard g(*this);
-  const bool multi = local_.MultiUser();
-  const int kind = TransactionLike() ? lkTransEdit : lkPost;
-  if (multi) {
-    const TORQCursorLockWaits& w = LockWaits();
-    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
-  }
-  TORQScopeExit release{[&] { FinishWrite(multi, kind); }};
-  Refresh();
-  Table().SetInTransaction(TransactionLike());
+  const int kind = BeginWrite();
+  TORQScopeExit release{[&] { FinishWrite(kind); }};
   if (insert) {
     TORQRecordId id;
     try {
@@ -236,15 +245,8 @@ void TORQLocalCursor::Delete(const uint8_t* buffer) {
   if (settings_.ReadOnly) RaiseORQ(kErrReadOnlyTable, "Cannot modify a read-only table");
   if (settings_.Temporary) Fail(rcTempDelete);
   TORQCursorAccessGuard g(*this);
-  const bool multi = local_.MultiUser();
-  const int kind = TransactionLike() ? lkTransEdit : lkPost;
-  if (multi) {
-    const TORQCursorLockWaits& w = LockWaits();
-    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
-  }
-  TORQScopeExit release{[&] { FinishWrite(multi, kind); }};
-  Refresh();
-  Table().SetInTransaction(TransactionLike());
+  const int kind = BeginWrite();
+  TORQScopeExit release{[&] { FinishWrite(kind); }};
   std::vector<uint8_t> record;
   if (!Table().Read(current_, record)) Fail(rcDeleteDeleted);
   if (!SameRecord(record.data(), buffer)) Fail(rcDeleteModified);

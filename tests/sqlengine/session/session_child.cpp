@@ -1,13 +1,9 @@
 #include "session_child.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
-#include "platform/file.h"
-#include "platform/system.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
@@ -51,12 +47,7 @@ class Server {
     if (cmd == "await") {
       std::string file;
       in >> file;
-      const uint64_t deadline = os::TickCount() + 20000;
-      while (!os::FileExists(file)) {
-        if (os::TickCount() > deadline) return "timeout";
-        std::this_thread::yield();
-      }
-      return "ok";
+      return AwaitFile(file, 20000);
     }
     if (!cursor_) return "error not open";
     TORQLocalCursor& c = *cursor_;
@@ -135,22 +126,15 @@ class Server {
 
 int Serve() {
   Server server;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string answer;
+  return ServeCommandLines([&](std::istringstream& in) {
     try {
-      answer = server.Run(in);
+      return server.Run(in);
     } catch (const EORQEngineError& e) {
-      answer = "code " + std::to_string(e.Code());
+      return "code " + std::to_string(e.Code());
     } catch (const EORQException& e) {
-      answer = "error " + std::to_string(e.NativeError());
-    } catch (const std::exception& e) {
-      answer = std::string("error ") + e.what();
+      return "error " + std::to_string(e.NativeError());
     }
-    std::cout << answer << std::endl;
-  }
-  return 0;
+  });
 }
 
 // Runs before the test framework's main when this binary is the child.
