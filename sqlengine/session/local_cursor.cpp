@@ -615,7 +615,7 @@ bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool parti
 }
 
 int32_t TORQLocalCursor::GetTableCounter() {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   Refresh();
   return Table().ChangeCounter();

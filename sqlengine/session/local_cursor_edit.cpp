@@ -46,7 +46,7 @@ TORQTableLocksFile* TORQLocalCursor::LocksFile(int32_t& tableId) {
 }
 
 bool TORQLocalCursor::LockTable(int kind, int attempts, unsigned delayMs) {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   int32_t tableId = -1;
   TORQTableLocksFile* file = LocksFile(tableId);
@@ -55,7 +55,7 @@ bool TORQLocalCursor::LockTable(int kind, int attempts, unsigned delayMs) {
 }
 
 void TORQLocalCursor::UnlockTable(int kind) {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   int32_t tableId = -1;
   TORQTableLocksFile* file = LocksFile(tableId);
@@ -164,6 +164,9 @@ void TORQLocalCursor::PrepareEdit(uint8_t* buffer) {
   if (settings_.Temporary) Fail(rcTempUpdate);
   TORQCursorAccessGuard g(*this);
   ReleaseEditLocks();
+  // The buffer names the record being edited.
+  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
+  if (id.PageNo >= 0) SetCurrent(id);
   if (local_.MultiUser()) {
     const int kind = TransactionLike() ? lkTransEdit : lkEdit;
     const TORQCursorLockWaits& w = LockWaits();
@@ -176,8 +179,7 @@ void TORQLocalCursor::PrepareEdit(uint8_t* buffer) {
   }
   Refresh();
   std::vector<uint8_t> record;
-  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
-  if (!(id == current_) || !Table().Read(current_, record)) {
+  if (atBegin_ || atEnd_ || !Table().Read(current_, record)) {
     ReleaseEditLocks();
     Fail(rcUpdateDeleted);
   }
@@ -247,8 +249,10 @@ void TORQLocalCursor::Delete(const uint8_t* buffer) {
   TORQCursorAccessGuard g(*this);
   const int kind = BeginWrite();
   TORQScopeExit release{[&] { FinishWrite(kind); }};
+  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
+  if (id.PageNo >= 0) SetCurrent(id);
   std::vector<uint8_t> record;
-  if (!Table().Read(current_, record)) Fail(rcDeleteDeleted);
+  if (atBegin_ || atEnd_ || !Table().Read(current_, record)) Fail(rcDeleteDeleted);
   if (!SameRecord(record.data(), buffer)) Fail(rcDeleteModified);
   if (!Table().Delete(current_)) Fail(rcDeleteError);
   editImage_.clear();
