@@ -138,21 +138,14 @@ void TORQLocalCursor::EmptyTable() {
     table_.reset();
     return;
   }
-  const bool multi = local_.MultiUser();
-  const int kind = TransactionLike() ? lkTransEdit : lkPost;
-  if (multi) {
-    const TORQCursorLockWaits& w = LockWaits();
-    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
-  }
+  const int kind = BeginWrite();
   try {
-    Refresh();
-    Table().SetInTransaction(TransactionLike());
     Table().Empty();
   } catch (...) {
-    if (multi && kind != lkTransEdit) UnlockTable(kind);
+    FinishWrite(kind);
     throw;
   }
-  if (multi && kind != lkTransEdit) UnlockTable(kind);
+  FinishWrite(kind);
   SetToBegin();
   bitmapValid_ = false;
 }
