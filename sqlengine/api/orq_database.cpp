@@ -9,7 +9,7 @@
 #include "sqlengine/api/orq_dialogs.h"
 #include "sqlengine/api/orq_session.h"
 #include "sqlengine/session/local_session.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

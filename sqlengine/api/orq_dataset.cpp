@@ -10,7 +10,7 @@
 #include "sqlengine/api/orq_session.h"
 #include "sqlengine/session/local_blob_stream.h"
 #include "sqlengine/sql/value/data_variant_convert.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {

@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/api/orq_database.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -93,6 +93,8 @@ TORQDatabase& TORQSession::OpenDatabase(const std::string& databaseName, const s
   auto db = std::make_unique<TORQDatabase>();
   db->SetSessionName(name_);
   db->SetDatabaseName(databaseName);
+  // A dataset that names no component names its file (or "MEMORY").
+  db->SetDatabaseFileName(databaseName);
   db->KeepConnection = KeepConnections;
   db->SetSilentMode(true);
   db->temporary_ = true;

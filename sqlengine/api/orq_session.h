@@ -52,8 +52,8 @@ class TORQSession {
   // with HandleShared set and the given owner is preferred. nullptr if none.
   TORQDatabase* FindDatabase(const std::string& databaseName, const std::string& ownerName = "") const;
   // The database a dataset uses: the one found, or a new temporary database
-  // of that name (owned by the session, KeepConnection = KeepConnections,
-  // SilentMode on).
+  // of that name whose file is the name itself (owned by the session,
+  // KeepConnection = KeepConnections, SilentMode on).
   TORQDatabase& OpenDatabase(const std::string& databaseName, const std::string& ownerName = "");
   // Frees a temporary database (after its last dataset closed).
   void DropTemporary(TORQDatabase& db);

@@ -3,7 +3,7 @@
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {

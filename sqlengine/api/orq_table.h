@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sqlengine/api/orq_dataset.h"
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 
 namespace duz {
 

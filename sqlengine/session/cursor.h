@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "dataset/blob_stream.h"
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/sql/expr/row_source.h"
 #include "sqlengine/sql/value/orq_variant.h"
 #include "sqlengine/storage/record_id.h"
@@ -239,7 +239,9 @@ class TORQCursor : public IORQRowSource {
   virtual void SetBlobContent(uint8_t* buffer, int tableField, const std::string& content) = 0;
 
  protected:
-  // "Nil pointer occured" (first form) / "Pointer is nil" unless open.
+  // Unless the table is open: "Nil pointer occured" for record and field
+  // operations, "Pointer is nil" for those on the table data itself (lock,
+  // counter) and on detached BLOB streams.
   void RequireOpen() const;
   void RequireOpenTable() const;
   // Builds the visible list and the row-source columns from meta_.

@@ -1,11 +1,11 @@
 #include "sqlengine/session/cursor_table_access.h"
 
 #include "platform/byte_order.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/temp/pseudo_table_data.h"
+#include "sqlengine/table/temp/pseudo_table_data.h"
 
 namespace duz {
 
@@ -42,7 +42,7 @@ class TORQDiskTableAccess : public TORQCursorTableAccess {
     return table_.Records().GetRecordByRecNo(table_.SessionId(), recNo);
   }
   int64_t RecNoOf(const TORQRecordId& id) override { return table_.Records().GetRecNo(table_.SessionId(), id); }
-  void ApplyDefaults(uint8_t* record) override { table_.FieldManager().ApplyDefaultValues(record); }
+  TORQBaseFieldManager& FieldManager() override { return table_.FieldManager(); }
   void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id) override {
     TORQConstraintCheck check;
     check.SessionId = table_.SessionId();
@@ -112,7 +112,7 @@ class TORQPseudoTableAccess : public TORQCursorTableAccess {
   int32_t ChangeCounter() override { return table_.Records().ChangeCounter(); }
   TORQRecordId IdOfRecNo(int64_t recNo) override { return table_.Records().GetRecordByRecNo(recNo); }
   int64_t RecNoOf(const TORQRecordId& id) override { return table_.Records().GetRecNo(id); }
-  void ApplyDefaults(uint8_t* record) override { table_.FieldManager().ApplyDefaultValues(record); }
+  TORQBaseFieldManager& FieldManager() override { return table_.FieldManager(); }
   void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id) override {
     table_.CheckRecord(record, oldRecord, id);
   }

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/storage/blob/blob_value.h"
 #include "sqlengine/storage/record_id.h"
+#include "sqlengine/storage/records/field_manager.h"
 #include "sqlengine/storage/records/record_layout.h"
 #include "sqlengine/storage/records/record_manager.h"
 
@@ -44,7 +45,8 @@ class TORQCursorTableAccess {
   // 1-based physical record numbers.
   virtual TORQRecordId IdOfRecNo(int64_t recNo) = 0;
   virtual int64_t RecNoOf(const TORQRecordId& id) = 0;
-  virtual void ApplyDefaults(uint8_t* record) = 0;
+  virtual TORQBaseFieldManager& FieldManager() = 0;
+  void ApplyDefaults(uint8_t* record) { FieldManager().ApplyDefaultValues(record); }
   virtual void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id) = 0;
   virtual void AddIndex(const TORQIndexDef& index) = 0;
 

@@ -14,13 +14,14 @@
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/btree/btree_record_index.h"
 #include "sqlengine/storage/table_lock_manager.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/temp/temporary_index.h"
 
 namespace duz {
 
 namespace {
 const TORQCursorLockWaits kProductWaits{};
+TORQVariant EvaluateDefaultExpression(int field, const std::string& text);
 const TORQCursorLockWaits* gWaits = &kProductWaits;
 }  // namespace
 
@@ -86,10 +87,24 @@ void TORQLocalCursor::OpenAccess(bool allowCreate) {
   table_ = PseudoTableAccess(*t);
 }
 
+namespace {
+// A text default of a field that is not text is an expression of
+// constants and functions, evaluated for each new record.
+TORQVariant EvaluateDefaultExpression(int, const std::string& text) {
+  TORQLexer lexer(text, true);
+  TORQExpression e;
+  TToken rest;
+  if (!lexer.GetNextCommand() || !e.ParseValue(lexer) || lexer.GetCurrentToken(rest))
+    RaiseORQFmt(kErrDefaultExpression, "Invalid default value '%s'", text.c_str());
+  return e.Evaluate();
+}
+}  // namespace
+
 void TORQLocalCursor::OpenTable() {
   if (open_) return;
   TORQCursorAccessGuard g(*this);
   OpenAccess(settings_.AllowCreate);
+  table_->FieldManager().EvaluateDefault = EvaluateDefaultExpression;
   try {
     BuildFieldDefs();
     SetIndexByName(indexName_);
@@ -611,7 +626,7 @@ bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool parti
 }
 
 int32_t TORQLocalCursor::GetTableCounter() {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   Refresh();
   return Table().ChangeCounter();

@@ -157,9 +157,12 @@ class TORQLocalCursor : public TORQCursor {
   bool TakeRecordLock();
   void ReleaseRecordLock();
   void ReleaseEditLocks();
-  // After a post or delete: the record lock, the write's table lock and,
-  // outside a transaction, the edit's table lock go.
-  void FinishWrite(bool multi, int kind);
+  // Before a write: the table lock (kind 3 within a transaction, else kind
+  // 4; -13 when it cannot be had) and the counters re-read; returns the kind.
+  int BeginWrite();
+  // After it: the record lock, the write's table lock and, outside a
+  // transaction, the edit's table lock go.
+  void FinishWrite(int kind);
   bool TransactionLike() const;
   bool SameRecord(const uint8_t* a, const uint8_t* b) const;
   [[noreturn]] void Fail(int code, const std::string& underlying = "");

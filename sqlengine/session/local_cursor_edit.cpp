@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/system.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/session/cursor_table_access.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
@@ -10,7 +10,7 @@
 #include "sqlengine/session/session_errors.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -46,7 +46,7 @@ TORQTableLocksFile* TORQLocalCursor::LocksFile(int32_t& tableId) {
 }
 
 bool TORQLocalCursor::LockTable(int kind, int attempts, unsigned delayMs) {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   int32_t tableId = -1;
   TORQTableLocksFile* file = LocksFile(tableId);
@@ -55,7 +55,7 @@ bool TORQLocalCursor::LockTable(int kind, int attempts, unsigned delayMs) {
 }
 
 void TORQLocalCursor::UnlockTable(int kind) {
-  RequireOpen();
+  RequireOpenTable();
   TORQCursorAccessGuard g(*this);
   int32_t tableId = -1;
   TORQTableLocksFile* file = LocksFile(tableId);
@@ -114,10 +114,26 @@ void TORQLocalCursor::ReleaseEditLocks() {
   }
 }
 
-void TORQLocalCursor::FinishWrite(bool multi, int kind) {
+int TORQLocalCursor::BeginWrite() {
+  const int kind = TransactionLike() ? lkTransEdit : lkPost;
+  if (local_.MultiUser()) {
+    const TORQCursorLockWaits& w = LockWaits();
+    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
+  }
+  try {
+    Refresh();
+    Table().SetInTransaction(TransactionLike());
+  } catch (...) {
+    if (local_.MultiUser() && kind != lkTransEdit) UnlockTable(kind);
+    throw;
+  }
+  return kind;
+}
+
+void TORQLocalCursor::FinishWrite(int kind) {
   try {
     ReleaseRecordLock();
-    if (multi && kind != lkTransEdit) UnlockTable(kind);
+    if (local_.MultiUser() && kind != lkTransEdit) UnlockTable(kind);
     if (!TransactionLike()) ReleaseEditLocks();
   } catch (...) {
   }
@@ -148,6 +164,9 @@ void TORQLocalCursor::PrepareEdit(uint8_t* buffer) {
   if (settings_.Temporary) Fail(rcTempUpdate);
   TORQCursorAccessGuard g(*this);
   ReleaseEditLocks();
+  // The buffer names the record being edited.
+  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
+  if (id.PageNo >= 0) SetCurrent(id);
   if (local_.MultiUser()) {
     const int kind = TransactionLike() ? lkTransEdit : lkEdit;
     const TORQCursorLockWaits& w = LockWaits();
@@ -160,8 +179,7 @@ void TORQLocalCursor::PrepareEdit(uint8_t* buffer) {
   }
   Refresh();
   std::vector<uint8_t> record;
-  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
-  if (!(id == current_) || !Table().Read(current_, record)) {
+  if (atBegin_ || atEnd_ || !Table().Read(current_, record)) {
     ReleaseEditLocks();
     Fail(rcUpdateDeleted);
   }
@@ -186,15 +204,8 @@ void TORQLocalCursor::Post(uint8_t* buffer, const uint8_t* previousImage, bool i
   if (settings_.ReadOnly) RaiseORQ(kErrReadOnlyTable, "Cannot modify a read-only table");
   if (!insert && settings_.Temporary) Fail(rcTempUpdate);
   TORQCursorAccessGuard g(*this);
-  const bool multi = local_.MultiUser();
-  const int kind = TransactionLike() ? lkTransEdit : lkPost;
-  if (multi) {
-    const TORQCursorLockWaits& w = LockWaits();
-    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
-  }
-  TORQScopeExit release{[&] { FinishWrite(multi, kind); }};
-  Refresh();
-  Table().SetInTransaction(TransactionLike());
+  const int kind = BeginWrite();
+  TORQScopeExit release{[&] { FinishWrite(kind); }};
   if (insert) {
     TORQRecordId id;
     try {
@@ -236,17 +247,12 @@ void TORQLocalCursor::Delete(const uint8_t* buffer) {
   if (settings_.ReadOnly) RaiseORQ(kErrReadOnlyTable, "Cannot modify a read-only table");
   if (settings_.Temporary) Fail(rcTempDelete);
   TORQCursorAccessGuard g(*this);
-  const bool multi = local_.MultiUser();
-  const int kind = TransactionLike() ? lkTransEdit : lkPost;
-  if (multi) {
-    const TORQCursorLockWaits& w = LockWaits();
-    if (!TakeTableLockOutside(kind, w.PostAttempts, w.PostDelayMs, false)) Fail(rcTableLocked);
-  }
-  TORQScopeExit release{[&] { FinishWrite(multi, kind); }};
-  Refresh();
-  Table().SetInTransaction(TransactionLike());
+  const int kind = BeginWrite();
+  TORQScopeExit release{[&] { FinishWrite(kind); }};
+  const TORQRecordId id = PositionOf(buffer + BookmarkOffset());
+  if (id.PageNo >= 0) SetCurrent(id);
   std::vector<uint8_t> record;
-  if (!Table().Read(current_, record)) Fail(rcDeleteDeleted);
+  if (atBegin_ || atEnd_ || !Table().Read(current_, record)) Fail(rcDeleteDeleted);
   if (!SameRecord(record.data(), buffer)) Fail(rcDeleteModified);
   if (!Table().Delete(current_)) Fail(rcDeleteError);
   editImage_.clear();

@@ -1,7 +1,7 @@
 #include "blob_json.h"
 
 #include "platform/text.h"
-#include "sqlengine/sql/value/base_types.h"
+#include "sqlengine/api/orq_types.h"
 #include "value_json.h"
 
 namespace duz::orqtool {

@@ -10,7 +10,7 @@
 #include "platform/text.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_table.h"
-#include "sqlengine/storage/records/field_type_catalogue.h"
+#include "sqlengine/api/orq_types.h"
 #include "value_json.h"
 
 namespace duz::orqtool {

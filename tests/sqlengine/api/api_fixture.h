@@ -5,14 +5,36 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/orq_exception.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"
 
 namespace duz::test {
+
+// The message of what fn raises ("" when nothing), and the engine error
+// number of an EORQException (0 otherwise).
+inline std::string MessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+inline int NativeErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const EORQException& e) {
+    return e.NativeError();
+  }
+  return 0;
+}
 
 struct ParamsRow {
   int id;
@@ -45,8 +67,10 @@ struct ParamsFile {
   TempDir dir;
   std::string path = dir / "params.fdb";
   std::string password;
+  uint8_t cipher;
 
-  explicit ParamsFile(std::string pw = "", uint8_t cipher = 0, uint16_t pageSize = 4096) : password(std::move(pw)) {
+  explicit ParamsFile(std::string pw = "", uint8_t cipherId = 0, uint16_t pageSize = 4096)
+      : password(std::move(pw)), cipher(cipherId) {
     TORQDatabaseCreateParams p;
     p.Password = TORQPassword{password, cipher};
     p.PageSize = pageSize;

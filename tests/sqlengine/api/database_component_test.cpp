@@ -14,25 +14,9 @@ namespace duz {
 namespace {
 
 using ::testing::HasSubstr;
+using test::MessageOf;
+using test::NativeErrorOf;
 using test::ParamsFile;
-
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-int NativeErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
 
 TEST(DatabaseComponent, OpenRefusesWithoutNameOrFileAndStaysClosed) {
   ParamsFile f;

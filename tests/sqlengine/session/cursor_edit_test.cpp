@@ -57,6 +57,27 @@ TEST_F(CursorEdit, NewRecordIsNullExceptDefaultsAndPostsWithItsPosition) {
   EXPECT_TRUE(plain.IsFieldNull(buf.data(), 4));
 }
 
+TEST_F(CursorEdit, TextDefaultsOfOtherTypesAreExpressions) {
+  TORQSessionSettings s;
+  s.DatabaseName = "MEMORY";
+  TORQLocalSession session(s);
+  session.Connect();
+  TORQCursorSettings cs;
+  cs.TableName = "Defaults";
+  cs.AllowCreate = true;
+  TORQLocalCursor c(session, cs);
+  c.FieldDefs().Add("N", aftInteger).Default.SetAsString("6 * 7");
+  c.FieldDefs().Add("T", aftString, 10).Default.SetAsString("6 * 7");
+  c.FieldDefs().Add("D", aftDate).Default.SetAsString("CURRENT_DATE");
+  c.OpenTable();
+  std::vector<uint8_t> buf = c.NewRecordBuffer();
+  EXPECT_EQ(c.GetFieldValue(buf.data(), 0).AsInt64(), 42);
+  EXPECT_EQ(c.GetFieldValue(buf.data(), 1).AsString(), "6 * 7");  // text stays text
+  EXPECT_FALSE(c.IsFieldNull(buf.data(), 2));
+  c.CloseTable();
+  c.DeleteTable();
+}
+
 TEST_F(CursorEdit, EditPostAndDeleteChangeTheFileAndKeepItSound) {
   {
     OpenTable t(test::FileSettings(path), "Params");

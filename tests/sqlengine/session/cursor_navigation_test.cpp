@@ -254,6 +254,8 @@ TEST_F(CursorNavigation, ClosedCursorRefusesWork) {
   std::vector<uint8_t> buf(64);
   EXPECT_EQ(ErrorOf([&] { c.GetRecord(buf.data(), nmNext); }).second, "Nil pointer occured - Native error: 30600");
   EXPECT_EQ(ErrorOf([&] { c.GetRecordCount(); }).first, 30600);
+  EXPECT_EQ(ErrorOf([&] { c.LockTable(2, 1, 0); }).second, "Pointer is nil - Native error: 30601");
+  EXPECT_EQ(ErrorOf([&] { c.GetTableCounter(); }).first, 30601);
   // An unknown disk table fails where the file lists its tables.
   TORQCursorSettings missing;
   missing.TableName = "Nope";

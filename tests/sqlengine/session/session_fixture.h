@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "dataset/dataset.h"
-#include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/disk_table.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"
+#include "../table/table_fixture.h"
 
 namespace duz::test {
 
@@ -160,15 +161,6 @@ inline std::vector<std::string> CheckFile(const std::string& path, const TORQPas
   auto problems = TORQTableChecker::CheckDatabase(db);
   db.CloseDatabase();
   return problems;
-}
-
-inline std::pair<int, std::string> ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return {e.NativeError(), e.what()};
-  }
-  return {0, ""};
 }
 
 // The result code and message of a failing record operation (0 when it passes).
