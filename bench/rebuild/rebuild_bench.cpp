@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_file_info.h"
 #include "sqlengine/api/orq_table.h"

@@ -5,7 +5,7 @@
 #include "sqlengine/api/orq_database_rebuild.h"
 #include "sqlengine/api/orq_file_info.h"
 #include "sqlengine/session/local_session.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

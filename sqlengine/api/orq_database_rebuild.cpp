@@ -10,7 +10,7 @@
 #include "sqlengine/api/orq_table.h"
 #include "sqlengine/api/orq_table_copy.h"
 #include "sqlengine/session/base_session.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

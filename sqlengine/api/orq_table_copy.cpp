@@ -14,7 +14,7 @@
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/sql/value/base_types.h"
 #include "sqlengine/storage/blob/blob_header.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/records/record_manager.h"
 
 namespace duz {

@@ -4,7 +4,6 @@
 
 #include "dataset/dataset.h"
 #include "platform/byte_order.h"
-#include "sqlengine/api/metadata/disk_table.h"
 #include "sqlengine/session/cursor_table_access.h"
 #include "sqlengine/session/local_blob_stream.h"
 #include "sqlengine/session/local_session.h"
@@ -16,6 +15,7 @@
 #include "sqlengine/storage/table_lock_manager.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/temp/temporary_index.h"
+#include "sqlengine/table/disk_table.h"
 
 namespace duz {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/byte_order.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/file_header.h"

@@ -27,6 +27,12 @@ struct SourceOptions {
   // A "Wide" table whose record needs about 6000 bytes (does not fit 4096).
   bool WideTable = false;
 };
+inline SourceOptions WithRows(int rows, TORQPassword password = {}) {
+  SourceOptions o;
+  o.Rows = rows;
+  o.Password = std::move(password);
+  return o;
+}
 
 // "Docs": ID INTEGER (primary index PK), Title VARCHAR(40) (index ByTitle),
 // Amount FLOAT, Body MEMO (NULL every fifth row), Image BLOB (a few hundred

@@ -133,7 +133,7 @@ TEST(ChangeDatabaseSettings, RebuildKeepsEveryRowBlobAndIndexUnderNewSettings) {
 }
 
 TEST(ChangeDatabaseSettings, AbortLeavesTheFileAsItWas) {
-  Source s(test::SourceOptions{.Rows = 600});
+  Source s(test::WithRows(600));
   const std::string before = FileBytes(s.path);
   TORQDatabase db;
   s.Configure(db);
@@ -149,7 +149,7 @@ TEST(ChangeDatabaseSettings, AbortLeavesTheFileAsItWas) {
 }
 
 TEST(ChangeDatabaseSettings, EventsFrameTheRebuild) {
-  Source s(test::SourceOptions{.Rows = 50});
+  Source s(test::WithRows(50));
   TORQDatabase db;
   s.Configure(db);
   std::vector<std::string> seen;
@@ -172,7 +172,7 @@ TEST(ChangeDatabaseSettings, EventsFrameTheRebuild) {
 // Without a progress handler and not silent, the wait window is used: it
 // pumps window messages from the start and appears only after 500 ms.
 TEST(ChangeDatabaseSettings, WithoutHandlerTheWaitWindowPumpsMessages) {
-  Source s(test::SourceOptions{.Rows = 20});
+  Source s(test::WithRows(20));
   test::ScriptedDialogs dialogs;
   TORQDatabase db;
   s.Configure(db);
@@ -216,7 +216,7 @@ TEST(ChangeDatabaseSettings, NotEnoughFreeSpaceIsRefusedBeforeAnythingIsWritten)
 }
 
 TEST(TruncateDatabase, CutsTheUnusedPagesAtTheEnd) {
-  Source s(test::SourceOptions{.Rows = 10});
+  Source s(test::WithRows(10));
   TORQDatabase db;
   s.Configure(db);
   const size_t before = FileBytes(s.path).size();
@@ -283,7 +283,7 @@ TEST(DatabaseFileOperations, PreconditionsInTheirOrder) {
 }
 
 TEST(DatabaseFileOperations, TableNamesConnectOnlyForTheCall) {
-  Source s(test::SourceOptions{.Password = TORQPassword{"pw", 3}, .Rows = 3});
+  Source s(test::WithRows(3, TORQPassword{"pw", 3}));
   TORQDatabase db;
   s.Configure(db);
   std::vector<std::string> names{"stale"};

@@ -61,7 +61,7 @@ struct DamagedFile {
   std::map<int, DocRow> original;
 
   DamagedFile() {
-    test::WriteSource(path, test::SourceOptions{.Rows = 300});
+    test::WriteSource(path, test::WithRows(300));
     original = ReadDocs(path);
   }
   std::string Repair() {
