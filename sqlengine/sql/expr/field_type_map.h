@@ -14,7 +14,5 @@ TBaseFieldType AdvancedToBase(int advancedType);
 TAdvancedFieldType BaseToAdvanced(int baseType);
 // Advanced type of an SQL type word (any letter case); aftUnknown if none.
 TAdvancedFieldType AdvancedTypeByName(std::string_view word);
-// The first type word of an advanced type ("INTEGER"), "Unknown" otherwise.
-const char* AdvancedTypeName(int advancedType);
 
 }  // namespace duz
