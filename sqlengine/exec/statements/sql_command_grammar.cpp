@@ -1,0 +1,102 @@
+#include "sqlengine/exec/statements/sql_command.h"
+
+namespace duz {
+
+void TORQSQLCommand::ParseTableSpec(TORQTableSpec& spec, const TORQTableSpecCodes& codes) {
+  if (Is(rwMEMORY)) {
+    spec.InMemory = true;
+    Next();
+  }
+  const int nameCode = spec.InMemory && codes.AfterMemory ? codes.AfterMemory : codes.Name;
+  if (!IsName(true) && !IsKind(tktParameter)) Fail(nameCode, "Table name expected, but '%s' found at line %d, column %d");
+  spec.TableName = NameText(token_);
+  // A table has a name: "" or a parameter without a value names none.
+  if (spec.TableName.empty()) Fail(codes.Empty ? codes.Empty : nameCode, "Table name expected, but '%s' found at line %d, column %d");
+  Next();
+  if (IsKind(tktDot)) {
+    Next();
+    if (!IsName(true) && !IsKind(tktParameter))
+      Fail(codes.SecondName, "Table name expected, but '%s' found at line %d, column %d");
+    spec.DatabaseName = spec.TableName;
+    spec.TableName = NameText(token_);
+    Next();
+  }
+  if (codes.AliasAllowed) {
+    if (Is(rwAS)) {
+      Next();
+      if (!IsName(false) && !IsKind(tktParameter))
+        Fail(codes.Alias, "Field pseudonym expected, but '%s' found at line %d, column %d");
+      spec.Alias = NameText(token_);
+      Next();
+    } else if ((IsKind(tktString) && IsName(false)) || IsKind(tktBracketedString) || IsKind(tktParameter)) {
+      spec.Alias = NameText(token_);
+      Next();
+    }
+  }
+  if (Is(rwPASSWORD)) {
+    Next();
+    if (!IsKind(tktQuotedString) && !IsKind(tktParameter))
+      Fail(codes.Password,
+           "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d");
+    spec.Password = NameText(token_);
+    spec.HasPassword = true;
+    Next();
+  }
+}
+
+void TORQSQLCommand::ParseIndexColumns(TORQIndex& index, bool passwordAllowed, int endCode) {
+  Next();
+  for (;;) {
+    if (passwordAllowed && Is(rwPASSWORD)) {
+      Next();
+      if (!IsKind(tktQuotedString) && !IsKind(tktParameter))
+        Fail(30275, "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d",
+             endCode);
+      index.Password = NameText(token_);
+      Next();
+    } else {
+      if (!IsName(true)) Fail(30274, "Field name expected, but '%s' found at line %d, column %d", endCode);
+      TORQIndexField field;
+      field.Name = token_.Text;
+      Next();
+      for (;; Next()) {
+        if (Is(rwASC))
+          field.Descending = false;
+        else if (Is(rwDESC))
+          field.Descending = true;
+        else if (Is(rwCASE))
+          field.CaseInsensitive = false;
+        else if (Is(rwNOCASE))
+          field.CaseInsensitive = true;
+        else
+          break;
+      }
+      index.Fields.push_back(field);
+    }
+    if (IsKind(tktComma)) {
+      Next();
+      continue;
+    }
+    if (IsKind(tktRightParenthesis)) {
+      Next();
+      return;
+    }
+    Fail(30276, "')' or ',' symbol expected, but '%s' found at line %d, column %d", endCode);
+  }
+}
+
+std::unique_ptr<TORQExpression> TORQSQLCommand::NewExpression() {
+  TORQExpressionOptions options;
+  options.Host = &host_;
+  return std::make_unique<TORQExpression>(options);
+}
+
+std::unique_ptr<TORQExpression> TORQSQLCommand::ParseCondition() {
+  Next();  // the keyword
+  auto e = NewExpression();
+  e->ParseSearchCondition(lexer_);
+  Resync();
+  return e;
+}
+
+}  // namespace duz
