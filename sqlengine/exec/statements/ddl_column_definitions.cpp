@@ -57,12 +57,7 @@ TORQVariant Int64Value(int64_t value) {
 }  // namespace
 
 void TORQDDLTableManipulation::ParseDDLTableSpec() {
-  TORQTableSpecCodes codes;
-  codes.Name = 30230;
-  codes.SecondName = 30231;
-  codes.Password = 30238;
-  codes.AliasAllowed = false;
-  ParseTableSpec(Table, codes);
+  ParseTableSpec(Table, DDLTableSpecCodes());
 }
 
 bool TORQDDLTableManipulation::ParseIfNotExists(int notCode, int existsCode) {
@@ -80,15 +75,8 @@ void TORQDDLTableManipulation::ParseElements(bool typeOptional) {
       ParseIndexElement();
     else
       ParseColumnDefinition(typeOptional);
-    if (IsKind(tktComma)) {
-      Next();
-      continue;
-    }
-    if (IsKind(tktRightParenthesis)) {
-      Next();
+    if (!ListContinues(30229, "')' or ',' symbol expected, but '%s' found at line %d, column %d", kEndOfColumn))
       return;
-    }
-    Fail(30229, "')' or ',' symbol expected, but '%s' found at line %d, column %d", kEndOfColumn);
   }
 }
 
@@ -208,15 +196,7 @@ void TORQDDLTableManipulation::ParseAutoIncOptions(TSQLFieldDef& field) {
     } else {
       FailUnexpected(IsKind(tktReservedWord) ? 30293 : 30294, kEnd);
     }
-    if (IsKind(tktComma)) {
-      Next();
-      continue;
-    }
-    if (IsKind(tktRightParenthesis)) {
-      Next();
-      return;
-    }
-    FailUnexpected(30294, kEnd);
+    if (!ListContinues(30294, "Unexpected token '%s' found at line %d, column %d", kEnd)) return;
   }
 }
 

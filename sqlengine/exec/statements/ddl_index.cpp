@@ -20,12 +20,7 @@ TORQDDLCreateIndex::TORQDDLCreateIndex(TORQLexer& lexer) : TORQSQLCommand(lexer)
   if (!Is(rwON))
     Fail(IsKind(tktReservedWord) ? 30270 : 30271, "'ON' keyword expected, but '%s' found at line %d, column %d", kEnd);
   Next();
-  TORQTableSpecCodes codes;
-  codes.Name = 30230;
-  codes.SecondName = 30231;
-  codes.Password = 30238;
-  codes.AliasAllowed = false;
-  ParseTableSpec(Table, codes);
+  ParseTableSpec(Table, DDLTableSpecCodes());
   if (!IsKind(tktLeftParenthesis)) Fail(30273, "'(' symbol expected, but '%s' found at line %d, column %d", 30278);
   ParseIndexColumns(Index, true, 30278);
   if (!Index.Password.empty()) {

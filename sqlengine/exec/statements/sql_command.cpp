@@ -90,6 +90,16 @@ void TORQSQLCommand::RequireEnd() const {
                 Column());
 }
 
+bool TORQSQLCommand::ListContinues(int code, const char* fmt, int endCode) {
+  if (IsKind(tktComma)) {
+    Next();
+    return true;
+  }
+  if (!IsKind(tktRightParenthesis)) Fail(code, fmt, endCode);
+  Next();
+  return false;
+}
+
 void TORQSQLCommand::ExpectWord(uint16_t word, int code, int endCode) {
   if (!Is(word)) FailExpected(code, std::string(ReservedWordText(word)).c_str(), endCode);
   Next();
@@ -139,15 +149,8 @@ std::vector<std::string> TORQSQLCommand::ParseNameList(const TORQNameListCodes& 
     if (!IsName(true)) Fail(codes.Name, "Field name expected, but '%s' found at line %d, column %d", codes.End);
     names.push_back(token_.Text);
     Next();
-    if (IsKind(tktComma)) {
-      Next();
-      continue;
-    }
-    if (IsKind(tktRightParenthesis)) {
-      Next();
+    if (!ListContinues(codes.Separator, "')' or ',' symbol expected, but '%s' found at line %d, column %d", codes.End))
       return names;
-    }
-    Fail(codes.Separator, "')' or ',' symbol expected, but '%s' found at line %d, column %d", codes.End);
   }
 }
 

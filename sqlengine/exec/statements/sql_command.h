@@ -70,6 +70,9 @@ class TORQSQLCommand {
   void RequireToken(int blankCode) const;
   // "End of SQL command expected, but '%s' found ..." unless at the end.
   void RequireEnd() const;
+  // After an item of a parenthesised list: true on "," (taken), false on
+  // ")" (taken); anything else fails with the message and code given.
+  bool ListContinues(int code, const char* fmt, int endCode = 30161);
   // Takes the word and moves on, or fails with the token-expected message.
   void ExpectWord(uint16_t word, int code, int endCode = 30161);
   void ExpectKind(TTokenType kind, const char* text, int code, int endCode = 30161);

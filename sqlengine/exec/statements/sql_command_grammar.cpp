@@ -73,15 +73,7 @@ void TORQSQLCommand::ParseIndexColumns(TORQIndex& index, bool passwordAllowed, i
       }
       index.Fields.push_back(field);
     }
-    if (IsKind(tktComma)) {
-      Next();
-      continue;
-    }
-    if (IsKind(tktRightParenthesis)) {
-      Next();
-      return;
-    }
-    Fail(30276, "')' or ',' symbol expected, but '%s' found at line %d, column %d", endCode);
+    if (!ListContinues(30276, "')' or ',' symbol expected, but '%s' found at line %d, column %d", endCode)) return;
   }
 }
 

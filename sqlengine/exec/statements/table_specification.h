@@ -26,4 +26,14 @@ struct TORQTableSpecCodes {
   bool AliasAllowed = true;  // DDL names a table without an alias
 };
 
+// A table named by a schema statement: no alias.
+inline TORQTableSpecCodes DDLTableSpecCodes() {
+  TORQTableSpecCodes codes;
+  codes.Name = 30230;
+  codes.SecondName = 30231;
+  codes.Password = 30238;
+  codes.AliasAllowed = false;
+  return codes;
+}
+
 }  // namespace duz
