@@ -56,8 +56,8 @@ TORQVariant Int64Value(int64_t value) {
 
 }  // namespace
 
-void TORQDDLTableManipulation::ParseDDLTableSpec() {
-  ParseTableSpec(Table, DDLTableSpecCodes());
+void TORQDDLTableManipulation::ParseDDLNamedTable() {
+  ParseNamedTable(Table, DDLNamedTableCodes());
 }
 
 bool TORQDDLTableManipulation::ParseIfNotExists(int notCode, int existsCode) {

@@ -20,7 +20,7 @@ TORQDDLCreateIndex::TORQDDLCreateIndex(TORQLexer& lexer) : TORQSQLCommand(lexer)
   if (!Is(rwON))
     Fail(IsKind(tktReservedWord) ? 30270 : 30271, "'ON' keyword expected, but '%s' found at line %d, column %d", kEnd);
   Next();
-  ParseTableSpec(Table, DDLTableSpecCodes());
+  ParseNamedTable(Table, DDLNamedTableCodes());
   if (!IsKind(tktLeftParenthesis)) Fail(30273, "'(' symbol expected, but '%s' found at line %d, column %d", 30278);
   ParseIndexColumns(Index, true, 30278);
   if (!Index.Password.empty()) {

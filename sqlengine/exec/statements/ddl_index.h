@@ -12,14 +12,14 @@ namespace duz {
 class TORQDDLCreateIndex : public TORQSQLCommand {
  public:
   explicit TORQDDLCreateIndex(TORQLexer& lexer);
-  TORQTableSpec Table;
+  TORQNamedTable Table;
   TORQIndex Index;
 };
 
 class TORQDDLDropIndex : public TORQSQLCommand {
  public:
   explicit TORQDDLDropIndex(TORQLexer& lexer);
-  TORQTableSpec Table;  // database, table and password
+  TORQNamedTable Table;  // database, table and password
   std::string IndexName;
 };
 

@@ -9,7 +9,7 @@ TORQDDLCreateTable::TORQDDLCreateTable(TORQLexer& lexer) : TORQDDLTableManipulat
   Next();
   ExpectWord(rwTABLE, 30147, 30148);
   IfNotExists = ParseIfNotExists(30486, 30487);
-  ParseDDLTableSpec();
+  ParseDDLNamedTable();
   ParseElements(false);
   if (!AtEnd()) FailUnexpected(30246);
 }
@@ -56,7 +56,7 @@ TORQDDLDropTable::TORQDDLDropTable(TORQLexer& lexer) : TORQDDLTableManipulation(
     ExpectWord(rwEXISTS, 30485);
     IfExists = true;
   }
-  ParseDDLTableSpec();
+  ParseDDLNamedTable();
   RequireEnd();
 }
 
@@ -64,7 +64,7 @@ TORQDDLTruncateTable::TORQDDLTruncateTable(TORQLexer& lexer) : TORQDDLTableManip
   RequireToken(30490);
   Next();
   if (Is(rwTABLE)) Next();
-  ParseDDLTableSpec();
+  ParseDDLNamedTable();
   RequireEnd();
 }
 
@@ -72,7 +72,7 @@ TORQDDLAlterTable::TORQDDLAlterTable(TORQLexer& lexer) : TORQDDLTableManipulatio
   RequireToken(30266);
   Next();
   ExpectWord(rwTABLE, 30151, 30152);
-  ParseDDLTableSpec();
+  ParseDDLNamedTable();
   if (AtEnd()) FailEnd(30333);
   if (Is(rwADD)) {
     Action = aaAdd;
@@ -146,7 +146,7 @@ TORQDDLRenameTable::TORQDDLRenameTable(TORQLexer& lexer) : TORQDDLAlterTable(lex
   Next();
   if (Is(rwTABLE)) Next();
   if (AtEnd()) FailEnd(30353);
-  ParseDDLTableSpec();
+  ParseDDLNamedTable();
   ExpectWord(rwTO, 30355, 30353);
   if (!IsName(true)) Fail(30231, "Table name expected, but '%s' found at line %d, column %d", 30353);
   NewTableName = token_.Text;

@@ -13,13 +13,13 @@ class TORQDDLTableManipulation : public TORQSQLCommand {
  public:
   using TORQSQLCommand::TORQSQLCommand;
 
-  TORQTableSpec Table;
+  TORQNamedTable Table;
   std::vector<TSQLFieldDef> Fields;
   std::vector<TORQIndex> Indexes;
 
  protected:
   // The table named by a DDL statement (no alias).
-  void ParseDDLTableSpec();
+  void ParseDDLNamedTable();
   // "( element, element, ... )": column definitions and PRIMARY KEY, UNIQUE
   // and INDEX elements. In MODIFY lists a column may omit its type.
   void ParseElements(bool typeOptional);

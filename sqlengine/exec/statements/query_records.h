@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/exec/statements/table_specification.h"
+#include "sqlengine/exec/statements/named_table.h"
 #include "sqlengine/sql/expr/expression.h"
 
 namespace duz {
@@ -31,7 +31,7 @@ struct TORQTableReference {
   TORQTableReference();
   ~TORQTableReference();
   TORQTableReferenceKind Kind = trkTable;
-  TORQTableSpec Table;  // database, table, alias, password, in-memory flag
+  TORQNamedTable Table;  // database, table, alias, password, in-memory flag
   bool Natural = false;
   TORQJoinType JoinType = jtCross;
   std::unique_ptr<TORQTableReference> Left, Right;

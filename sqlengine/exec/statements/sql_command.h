@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sqlengine/exec/statements/sql_field_defs.h"
 #include "sqlengine/exec/statements/subquery_host.h"
-#include "sqlengine/exec/statements/table_specification.h"
+#include "sqlengine/exec/statements/named_table.h"
 #include "sqlengine/sql/expr/expression.h"
 #include "sqlengine/sql/lexer/lexer.h"
 
@@ -82,7 +82,7 @@ class TORQSQLCommand {
 
   // ---- shared grammar ----
   // [MEMORY] name [. name] [[AS] alias] [PASSWORD 'text'].
-  void ParseTableSpec(TORQTableSpec& spec, const TORQTableSpecCodes& codes);
+  void ParseNamedTable(TORQNamedTable& table, const TORQNamedTableCodes& codes);
   // "( column [ASC|DESC|CASE|NOCASE], ... )" on the "(".
   void ParseIndexColumns(TORQIndex& index, bool passwordAllowed, int endCode);
   // An expression whose sub-queries are parsed by this statement.

@@ -2,23 +2,23 @@
 
 namespace duz {
 
-void TORQSQLCommand::ParseTableSpec(TORQTableSpec& spec, const TORQTableSpecCodes& codes) {
+void TORQSQLCommand::ParseNamedTable(TORQNamedTable& table, const TORQNamedTableCodes& codes) {
   if (Is(rwMEMORY)) {
-    spec.InMemory = true;
+    table.InMemory = true;
     Next();
   }
-  const int nameCode = spec.InMemory && codes.AfterMemory ? codes.AfterMemory : codes.Name;
+  const int nameCode = table.InMemory && codes.AfterMemory ? codes.AfterMemory : codes.Name;
   if (!IsName(true) && !IsKind(tktParameter)) Fail(nameCode, "Table name expected, but '%s' found at line %d, column %d");
-  spec.TableName = NameText(token_);
+  table.TableName = NameText(token_);
   // A table has a name: "" or a parameter without a value names none.
-  if (spec.TableName.empty()) Fail(codes.Empty ? codes.Empty : nameCode, "Table name expected, but '%s' found at line %d, column %d");
+  if (table.TableName.empty()) Fail(codes.Empty ? codes.Empty : nameCode, "Table name expected, but '%s' found at line %d, column %d");
   Next();
   if (IsKind(tktDot)) {
     Next();
     if (!IsName(true) && !IsKind(tktParameter))
       Fail(codes.SecondName, "Table name expected, but '%s' found at line %d, column %d");
-    spec.DatabaseName = spec.TableName;
-    spec.TableName = NameText(token_);
+    table.DatabaseName = table.TableName;
+    table.TableName = NameText(token_);
     Next();
   }
   if (codes.AliasAllowed) {
@@ -26,10 +26,10 @@ void TORQSQLCommand::ParseTableSpec(TORQTableSpec& spec, const TORQTableSpecCode
       Next();
       if (!IsName(false) && !IsKind(tktParameter))
         Fail(codes.Alias, "Field pseudonym expected, but '%s' found at line %d, column %d");
-      spec.Alias = NameText(token_);
+      table.Alias = NameText(token_);
       Next();
     } else if ((IsKind(tktString) && IsName(false)) || IsKind(tktBracketedString) || IsKind(tktParameter)) {
-      spec.Alias = NameText(token_);
+      table.Alias = NameText(token_);
       Next();
     }
   }
@@ -38,8 +38,8 @@ void TORQSQLCommand::ParseTableSpec(TORQTableSpec& spec, const TORQTableSpecCode
     if (!IsKind(tktQuotedString) && !IsKind(tktParameter))
       Fail(codes.Password,
            "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d");
-    spec.Password = NameText(token_);
-    spec.HasPassword = true;
+    table.Password = NameText(token_);
+    table.HasPassword = true;
     Next();
   }
 }

@@ -6,17 +6,17 @@ void TORQSQLCursorCommand::ParseOrderBy() {
   Next();
   ExpectWord(rwBY, 30188);
   for (bool first = true;; first = false) {
-    TORQSortSpecification spec;
+    TORQSortSpecification item;
     if (IsKind(tktInt) || IsKind(tktParameter)) {
-      spec.Column = NameText(token_);
+      item.Column = NameText(token_);
     } else if (IsName(false)) {
-      spec.Column = token_.Text;
+      item.Column = token_.Text;
       if (Peek().TokenType == tktDot) {
         Next();
         Next();
         if (!IsName(true)) Fail(30187, "Field name expected, but '%s' found at line %d, column %d");
-        spec.Qualifier = spec.Column;
-        spec.Column = token_.Text;
+        item.Qualifier = item.Column;
+        item.Column = token_.Text;
       }
     } else {
       Fail(first ? 30190 : 30191, "Sort specification expected, but '%s' found at line %d, column %d");
@@ -24,11 +24,11 @@ void TORQSQLCursorCommand::ParseOrderBy() {
     Next();
     bool direction = false;
     if (Is(rwASC) || Is(rwDESC)) {
-      spec.Descending = Is(rwDESC);
+      item.Descending = Is(rwDESC);
       direction = true;
       Next();
     }
-    OrderBy.push_back(spec);
+    OrderBy.push_back(item);
     if (IsKind(tktComma)) {
       Next();
       continue;

@@ -17,7 +17,7 @@ class TORQSQLCursorCommand : public TORQSQLCommand {
   std::vector<TORQSortSpecification> OrderBy;
 
  protected:
-  // ORDER BY spec, spec, ... on the current ORDER keyword.
+  // ORDER BY item, item, ... on the current ORDER keyword.
   void ParseOrderBy();
 };
 

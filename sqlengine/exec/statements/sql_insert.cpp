@@ -11,14 +11,14 @@ TORQSQLInsert::TORQSQLInsert(TORQLexer& lexer) : TORQSQLCommand(lexer) {
   RequireToken(30204);
   Next();
   ExpectWord(rwINTO, 30206, 30203);
-  TORQTableSpecCodes codes;
+  TORQNamedTableCodes codes;
   codes.Name = 30207;
   codes.SecondName = 30208;
   codes.AfterMemory = 30209;
   codes.Empty = 30493;
   codes.Password = 30210;
   codes.AliasAllowed = false;
-  ParseTableSpec(Table, codes);
+  ParseNamedTable(Table, codes);
   if (IsKind(tktLeftParenthesis)) {
     if (IsReservedWord(Peek(), rwSELECT)) {
       ParseQuery();

@@ -16,7 +16,7 @@ class TORQSQLInsert : public TORQSQLCommand {
   explicit TORQSQLInsert(TORQLexer& lexer);
   ~TORQSQLInsert() override;
 
-  TORQTableSpec Table;
+  TORQNamedTable Table;
   std::vector<std::string> Columns;  // empty: values go to the columns by position
   std::vector<std::vector<std::unique_ptr<TORQExpression>>> Rows;
   std::unique_ptr<TORQSQLUnion> Query;  // INSERT ... SELECT

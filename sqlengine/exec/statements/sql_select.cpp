@@ -256,9 +256,9 @@ std::unique_ptr<TORQTableReference> TORQSQLSelect::ParsePrimaryReference(int nam
     return inner;
   }
   auto ref = std::make_unique<TORQTableReference>();
-  TORQTableSpecCodes codes;
+  TORQNamedTableCodes codes;
   codes.Name = nameCode;
-  ParseTableSpec(ref->Table, codes);
+  ParseNamedTable(ref->Table, codes);
   return ref;
 }
 

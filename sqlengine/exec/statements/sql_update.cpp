@@ -11,10 +11,10 @@ TORQSQLUpdate::TORQSQLUpdate(TORQLexer& lexer) : TORQSQLCommand(lexer) {
   RequireToken(30216);
   const TToken head = token_;
   Next();
-  TORQTableSpecCodes codes;
+  TORQNamedTableCodes codes;
   codes.Name = 30217;
   codes.SecondName = 30217;
-  ParseTableSpec(Table, codes);
+  ParseNamedTable(Table, codes);
   ExpectWord(rwSET, 30220);
   if (IsKind(tktLeftParenthesis))
     ParseSubqueryForm();

@@ -23,7 +23,7 @@ class TORQSQLUpdate : public TORQSQLCommand {
   explicit TORQSQLUpdate(TORQLexer& lexer);
   ~TORQSQLUpdate() override;
 
-  TORQTableSpec Table;
+  TORQNamedTable Table;
   std::vector<TORQSQLAssignment> Assignments;
   // The sub-query form: its result columns go to these columns in order.
   std::vector<std::string> SubqueryColumns;

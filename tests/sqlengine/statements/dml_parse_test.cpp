@@ -99,11 +99,11 @@ TEST(UpdateParse, AssignmentsAndTheInternalQuery) {
   EXPECT_EQ(ColumnOf(w.Query->SingleSelect()->Where->Root()->Operand(0)), ".ID");
 }
 
-TEST(UpdateParse, TableSpecificationCarriesIntoTheQuery) {
+TEST(UpdateParse, NamedTableCarriesIntoTheQuery) {
   ParsedStatement p = ParseStatement("UPDATE MEMORY \"x.fdb\".T AS z PASSWORD 'p' SET z.a = 1 WHERE z.b = 2");
   TORQSQLUpdate& u = p.As<TORQSQLUpdate>();
   EXPECT_EQ(u.Assignments[0].Column, "a");
-  const TORQTableSpec& t = u.Query->SingleSelect()->From.at(0)->Table;
+  const TORQNamedTable& t = u.Query->SingleSelect()->From.at(0)->Table;
   EXPECT_TRUE(t.InMemory);
   EXPECT_EQ(t.DatabaseName, "x.fdb");
   EXPECT_EQ(t.TableName, "T");

@@ -6,7 +6,7 @@
 
 namespace duz {
 
-struct TORQTableSpec {
+struct TORQNamedTable {
   bool InMemory = false;
   std::string DatabaseName;  // a database file, when the table lives in another database
   std::string TableName;
@@ -16,7 +16,7 @@ struct TORQTableSpec {
 };
 
 // The native numbers a statement reports for its table specification.
-struct TORQTableSpecCodes {
+struct TORQNamedTableCodes {
   int Name = 30180;          // "Table name expected ..." for the first name
   int SecondName = 30181;    // ... for the name after the dot
   int Password = 30178;      // "Quoted password expected ..."
@@ -27,8 +27,8 @@ struct TORQTableSpecCodes {
 };
 
 // A table named by a schema statement: no alias.
-inline TORQTableSpecCodes DDLTableSpecCodes() {
-  TORQTableSpecCodes codes;
+inline TORQNamedTableCodes DDLNamedTableCodes() {
+  TORQNamedTableCodes codes;
   codes.Name = 30230;
   codes.SecondName = 30231;
   codes.Password = 30238;
