@@ -274,6 +274,27 @@ TEST(QueryParse, SubqueriesAreParsedAsNestedQueries) {
   EXPECT_NE(inner.Root->Left->Select->Where, nullptr);
 }
 
+// Nested queries are bounded: a hostile depth ends in an error, not in an
+// exhausted stack, while ordinary nesting parses.
+TEST(QueryParse, NestingDepthIsBounded) {
+  auto nested = [](int depth) {
+    std::string sql = "SELECT * FROM t";
+    for (int i = 0; i < depth; ++i) sql = "SELECT * FROM (" + sql + ") d" + std::to_string(i);
+    return sql;
+  };
+  EXPECT_NO_THROW(ParseStatement(nested(8)));
+  try {
+    ParseStatement(nested(500));
+    FAIL() << "no error";
+  } catch (const EORQException& e) {
+    EXPECT_EQ(e.NativeError(), 30997);
+  }
+  std::string where = "SELECT a FROM t WHERE a IN ";
+  for (int i = 0; i < 300; ++i) where += "(SELECT a FROM t WHERE a IN ";
+  where += "(1)" + std::string(300, ')');
+  EXPECT_THROW(ParseStatement(where), EORQException);
+}
+
 TEST(QueryParse, TheProgramTotalsQueriesParse) {
   // Their parameters are bound when the text is tokenised.
   struct Query {
