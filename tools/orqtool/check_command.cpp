@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "orq_command.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 namespace duz::orqtool {

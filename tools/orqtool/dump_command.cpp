@@ -7,7 +7,7 @@
 #include "blob_json.h"
 #include "platform/text.h"
 #include "sqlengine/storage/blob/blob_header.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 #include "value_json.h"

@@ -8,7 +8,7 @@
 #include "orq_command.h"
 #include "blob_json.h"
 #include "platform/text.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"

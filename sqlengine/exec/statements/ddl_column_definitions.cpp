@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/exec/statements/ddl_table_manipulation.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {

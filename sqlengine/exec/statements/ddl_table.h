@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/exec/statements/ddl_table_manipulation.h"
 
 namespace duz {

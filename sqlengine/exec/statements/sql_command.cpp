@@ -1,7 +1,7 @@
 #include "sqlengine/exec/statements/sql_command.h"
 
 #include "sqlengine/sql/value/orq_variant.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

@@ -1,6 +1,6 @@
 #include "sqlengine/exec/statements/sql_field_defs.h"
 
-#include "sqlengine/api/metadata/field_defs.h"
+#include "sqlengine/table/field_defs.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {

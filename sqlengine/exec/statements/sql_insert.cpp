@@ -1,7 +1,7 @@
 #include "sqlengine/exec/statements/sql_insert.h"
 
 #include "sqlengine/exec/statements/sql_union.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "sqlengine/exec/statements/sql_union.h"
 #include "sqlengine/sql/value/orq_variant.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
