@@ -12,12 +12,11 @@
 
 #include "sqlengine/table/meta_object_defs.h"
 #include "sqlengine/sql/value/orq_variant.h"
+#include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/records/field_manager.h"
 #include "sqlengine/storage/records/record_layout.h"
 
 namespace duz {
-
-constexpr int32_t kDefaultBlobBlockSize = 102400;
 
 class TORQFieldDef : public TORQMetaObjectDef {
  public:

@@ -52,6 +52,17 @@ class TORQPseudoDatabaseData {
     (*it)->DropStorage();
     tables_.erase(it);
   }
+  // "Table '%s' not exists." (30405) for an unknown name, "Cannot create
+  // table. Table '%s' already exists" (30395) for a taken one.
+  void RenameTable(const std::string& oldName, const std::string& newName) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    const auto it = Position(oldName);
+    if (it == tables_.end()) RaiseORQFmt(30405, "Table '%s' not exists.", oldName.c_str());
+    const auto taken = Position(newName);
+    if (taken != tables_.end() && taken != it)
+      RaiseORQFmt(30395, "Cannot create table. Table '%s' already exists", newName.c_str());
+    (*it)->Rename(newName);
+  }
   void CommitSession(int32_t) {}
   void RollbackSession(int32_t) {}
 

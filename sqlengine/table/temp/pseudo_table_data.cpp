@@ -1,5 +1,7 @@
 #include "sqlengine/table/temp/pseudo_table_data.h"
 
+#include <algorithm>
+
 #include "platform/byte_order.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/orq_raise.h"
@@ -44,26 +46,78 @@ TORQPseudoTableData::TORQPseudoTableData(const std::string& name, const TORQTabl
                                                        makeStore ? makeStore(layout_.MemorySize(), perPage) : nullptr);
   fields_ = std::make_unique<TORQBaseFieldManager>(meta_.Fields.RecordFields(), layout_);
 
-  for (int i = 0; i < meta_.Indexes.Count(); ++i) {
-    TORQIndexDef& def = meta_.Indexes[i];
-    std::vector<TORQIndexField> columns;
-    for (const TORQIndexColumn& column : def.Columns) {
-      const int f = meta_.Fields.IndexOf(column.FieldName);
-      if (f < 0) RaiseORQFmt(20043, "Cannot find index field '%s'", column.FieldName.c_str());
-      TORQIndexField field;
-      field.Name = meta_.Fields[f].Name;
-      field.BaseType = meta_.Fields[f].StorageType;
-      field.Size = meta_.Fields[f].Size;
-      field.IndexedLength = column.MaxIndexedSize;
-      field.Descending = column.Descending;
-      field.CaseInsensitive = column.CaseInsensitive;
-      columns.push_back(field);
-    }
-    auto index = std::make_unique<TORQBTreeRecordIndex>(*pages_, std::move(columns), -1, def.Unique, def.Primary);
-    def.RootPageNo = index->Create(kSession);
-    indexes_.push_back(std::move(index));
-  }
+  for (int i = 0; i < meta_.Indexes.Count(); ++i) indexes_.push_back(MakeTree(meta_.Indexes[i]));
   pages_->CommitSession(kSession);
+}
+
+std::unique_ptr<TORQBTreeRecordIndex> TORQPseudoTableData::MakeTree(TORQIndexDef& def) {
+  std::vector<TORQIndexField> columns;
+  for (const TORQIndexColumn& column : def.Columns) {
+    const int f = meta_.Fields.IndexOf(column.FieldName);
+    if (f < 0) RaiseORQFmt(20043, "Cannot find index field '%s'", column.FieldName.c_str());
+    TORQIndexField field;
+    field.Name = meta_.Fields[f].Name;
+    field.BaseType = meta_.Fields[f].StorageType;
+    field.Size = meta_.Fields[f].Size;
+    field.IndexedLength = column.MaxIndexedSize;
+    field.Descending = column.Descending;
+    field.CaseInsensitive = column.CaseInsensitive;
+    columns.push_back(field);
+  }
+  auto index = std::make_unique<TORQBTreeRecordIndex>(*pages_, std::move(columns), -1, def.Unique, def.Primary);
+  def.RootPageNo = index->Create(kSession);
+  return index;
+}
+
+void TORQPseudoTableData::AddIndex(const TORQIndexDef& index) {
+  if (meta_.Indexes.IndexOf(index.Name) >= 0)
+    RaiseORQFmt(20022, "Cannot create index '%s'. Index already exists", index.Name.c_str());
+  int32_t nextId = 1;
+  for (int i = 0; i < meta_.Fields.Count(); ++i) nextId = std::max(nextId, meta_.Fields[i].ObjectId + 1);
+  for (int i = 0; i < meta_.Indexes.Count(); ++i) nextId = std::max(nextId, meta_.Indexes[i].ObjectId + 1);
+  for (int i = 0; i < meta_.Constraints.Count(); ++i) nextId = std::max(nextId, meta_.Constraints[i].ObjectId + 1);
+  const TORQTableMetadata before = meta_;
+  auto def = std::make_unique<TORQIndexDef>(index);
+  def->ObjectId = nextId++;
+  def->Temporary = false;
+  TORQIndexDef& added = meta_.Indexes.Add(std::move(def));
+  try {
+    TORQConstraintDef* constraint = meta_.Constraints.AddFromIndex(added);
+    if (constraint) constraint->ObjectId = nextId++;
+    auto tree = MakeTree(added);
+    const int position = meta_.Indexes.Count() - 1;
+    TORQNavigationRequest request;
+    request.Mode = nmNext;
+    std::vector<uint8_t> record(static_cast<size_t>(layout_.MemorySize()));
+    request.Record = record.data();
+    while (records_->GetRecord(kSession, request) == nrOk) {
+      const std::vector<TORQVariant> values = KeyValues(position, record.data());
+      if (constraint && !tree->KeyMayBeInserted(kSession, values, FullValues(position))) {
+        if (added.Primary)
+          RaiseORQFmt(30319, "Primary Key constraint '%s' violated. Duplicate found.", constraint->Name.c_str());
+        RaiseORQFmt(30320, "Constraint unique '%s' violated. Duplicate found.", constraint->Name.c_str());
+      }
+      tree->InsertKey(kSession, values, request.Current);
+    }
+    indexes_.push_back(std::move(tree));
+    constraints_.BindConstraints();
+    pages_->CommitSession(kSession);
+  } catch (...) {
+    try {
+      pages_->RollbackSession(kSession);
+    } catch (...) {
+    }
+    if (indexes_.size() > static_cast<size_t>(before.Indexes.Count())) indexes_.pop_back();
+    meta_ = before;
+    constraints_.BindConstraints();
+    throw;
+  }
+}
+
+bool TORQPseudoTableData::IsCursorBlobEntry(uint32_t handle) const { return cursorBlobs_.count(handle) != 0; }
+
+void TORQPseudoTableData::CheckRecord(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id) {
+  CheckConstraints(record, oldRecord == nullptr, id, oldRecord);
 }
 
 TORQPseudoTableData::~TORQPseudoTableData() {

@@ -34,6 +34,7 @@ class TORQPseudoTableData : private TORQKeyChecker {
   TORQPseudoTableData& operator=(const TORQPseudoTableData&) = delete;
 
   const std::string& Name() const { return name_; }
+  void Rename(const std::string& name) { name_ = name; }
   TORQTableMetadata& Metadata() { return meta_; }
   const TORQRecordLayout& Layout() const { return layout_; }
   TORQMemoryRecordManager& Records() { return *records_; }
@@ -51,6 +52,14 @@ class TORQPseudoTableData : private TORQKeyChecker {
   std::vector<TORQVariant> KeyValues(int index, const uint8_t* record) const;
 
   std::vector<uint8_t> NewRecord() const { return layout_.NewMemoryRecord(); }
+  // Checks the constraints (keys included) of a record to insert (oldRecord
+  // nullptr) or of the update of record id; raises the violated one's error.
+  void CheckRecord(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id);
+  // Adds an index and fills it from the records; a primary or unique index
+  // derives its constraint, and a duplicate key makes the call fail with the
+  // constraint's message, leaving the table as it was. "Cannot create index
+  // '%s'. Index already exists" (20022) for a taken name.
+  void AddIndex(const TORQIndexDef& index);
   // Applies autoincrement values, checks the constraints, stores the record
   // and its index keys; raises the violated constraint's error.
   TORQRecordId Insert(uint8_t* record);
@@ -69,6 +78,8 @@ class TORQPseudoTableData : private TORQKeyChecker {
   TORQBlobCacheEntry& NewBlobEntry();
   TORQBlobCacheEntry* FindBlobEntry(uint32_t handle);
   void ReleaseBlobEntry(uint32_t handle);
+  // Whether the handle is an entry a cursor holds (not one a record owns).
+  bool IsCursorBlobEntry(uint32_t handle) const;
   // The value a record's BLOB field holds; nullptr for none.
   const TORQBlobValue* BlobValue(const uint8_t* record, int field);
   // Cache entries held by cursors and by records.
@@ -92,6 +103,7 @@ class TORQPseudoTableData : private TORQKeyChecker {
   bool CanChangeKey(int32_t sessionId, int32_t indexId, const uint8_t* oldRecord, const uint8_t* newRecord,
                     const TORQRecordId& id) override;
   int IndexById(int32_t objectId) const;
+  std::unique_ptr<TORQBTreeRecordIndex> MakeTree(TORQIndexDef& def);
   TORQIndexValuesOf FullValues(int index);
   void CheckConstraints(const uint8_t* record, bool inserting, const TORQRecordId& id, const uint8_t* oldRecord);
   void InsertKeys(const uint8_t* record, const TORQRecordId& id);
