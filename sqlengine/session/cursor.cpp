@@ -4,7 +4,7 @@
 #include "platform/text.h"
 #include "sqlengine/session/base_session.h"
 #include "sqlengine/session/session_errors.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

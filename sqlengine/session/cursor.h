@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "dataset/blob_stream.h"
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/sql/expr/row_source.h"
 #include "sqlengine/sql/value/orq_variant.h"
 #include "sqlengine/storage/record_id.h"

@@ -1,11 +1,11 @@
 #include "sqlengine/session/cursor_table_access.h"
 
 #include "platform/byte_order.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/temp/pseudo_table_data.h"
+#include "sqlengine/table/temp/pseudo_table_data.h"
 
 namespace duz {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/storage/blob/blob_value.h"
 #include "sqlengine/storage/record_id.h"
 #include "sqlengine/storage/records/field_manager.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/temp/pseudo_database_data.h"
+#include "sqlengine/table/temp/pseudo_database_data.h"
 
 namespace duz {
 

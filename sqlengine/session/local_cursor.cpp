@@ -13,7 +13,7 @@
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/btree/btree_record_index.h"
 #include "sqlengine/storage/table_lock_manager.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/temp/temporary_index.h"
 
 namespace duz {

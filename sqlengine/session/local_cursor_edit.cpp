@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/system.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/session/cursor_table_access.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
@@ -10,7 +10,7 @@
 #include "sqlengine/session/session_errors.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

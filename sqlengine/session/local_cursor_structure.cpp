@@ -2,7 +2,7 @@
 // table, indexes, field renames and restructuring.
 #include "platform/byte_order.h"
 #include "platform/text.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/session/cursor_table_access.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
@@ -11,7 +11,7 @@
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/table_lock_manager.h"
 
 namespace duz {

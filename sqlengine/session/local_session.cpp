@@ -2,7 +2,7 @@
 
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/session_errors.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dataset/dataset.h"
-#include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/disk_table.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
