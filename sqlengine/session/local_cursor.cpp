@@ -169,15 +169,17 @@ void TORQLocalCursor::InitRecordBuffer(uint8_t* buffer) {
 }
 
 void TORQLocalCursor::ReleaseOwnBlobs(uint8_t* buffer) {
+  for (int i = 0; i < layout_.FieldCount(); ++i)
+    if (IsBlobType(layout_.BaseType(i))) ReleaseOwnBlob(buffer, i);
+}
+
+void TORQLocalCursor::ReleaseOwnBlob(uint8_t* buffer, int tableField) {
   if (!table_ || ownBlobs_.empty()) return;
-  for (int i = 0; i < layout_.FieldCount(); ++i) {
-    if (!IsBlobType(layout_.BaseType(i))) continue;
-    const uint32_t h = le::GetU32(buffer + layout_.MemoryOffset(i) + kBlobReferenceSize);
-    if (h == 0 || !ownBlobs_.count(h)) continue;
-    ownBlobs_.erase(h);
-    table_->ReleaseBlobHandle(h);
-    le::PutU32(buffer + layout_.MemoryOffset(i) + kBlobReferenceSize, 0);
-  }
+  const uint32_t h = le::GetU32(buffer + layout_.MemoryOffset(tableField) + kBlobReferenceSize);
+  if (h == 0 || !ownBlobs_.count(h)) return;
+  ownBlobs_.erase(h);
+  table_->ReleaseBlobHandle(h);
+  le::PutU32(buffer + layout_.MemoryOffset(tableField) + kBlobReferenceSize, 0);
 }
 
 void TORQLocalCursor::FreeRecordBuffer(uint8_t* buffer) {
@@ -211,7 +213,8 @@ void TORQLocalCursor::SetBlobContent(uint8_t* buffer, int tableField, const std:
   RequireOpen();
   TORQCursorAccessGuard g(*this);
   const TORQFieldDef& f = meta_.Fields[tableField];
-  ReleaseOwnBlobs(buffer);
+  // Only this field's earlier value: the record's other BLOB fields keep theirs.
+  ReleaseOwnBlob(buffer, tableField);
   Table().WriteBlob(buffer, tableField,
                     EncodeBlobValue(f.BlobCompression, f.BlobCompressionMode, f.BlobBlockSize, content));
   ownBlobs_.insert(le::GetU32(buffer + layout_.MemoryOffset(tableField) + kBlobReferenceSize));

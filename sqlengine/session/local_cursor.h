@@ -145,6 +145,7 @@ class TORQLocalCursor : public TORQCursor {
   void EnsureBitmap();
   // BLOB cache entries this cursor gave a buffer.
   void ReleaseOwnBlobs(uint8_t* buffer);
+  void ReleaseOwnBlob(uint8_t* buffer, int tableField);
 
   // Locks of multi-user editing.
   TORQTableLocksFile* LocksFile(int32_t& tableId);
