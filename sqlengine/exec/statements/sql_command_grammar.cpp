@@ -56,7 +56,7 @@ void TORQSQLCommand::ParseIndexColumns(TORQIndex& index, bool passwordAllowed, i
       Next();
     } else {
       if (!IsName(true)) Fail(30274, "Field name expected, but '%s' found at line %d, column %d", endCode);
-      TORQIndexField field;
+      TORQSQLIndexField field;
       field.Name = token_.Text;
       Next();
       for (;; Next()) {

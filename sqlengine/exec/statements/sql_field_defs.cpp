@@ -24,9 +24,9 @@ void TSQLFieldDef::ApplyTo(TORQFieldDef& field) const {
 
 namespace {
 
-std::string JoinFields(const std::vector<TORQIndexField>& fields, bool (*take)(const TORQIndexField&)) {
+std::string JoinFields(const std::vector<TORQSQLIndexField>& fields, bool (*take)(const TORQSQLIndexField&)) {
   std::string list;
-  for (const TORQIndexField& f : fields) {
+  for (const TORQSQLIndexField& f : fields) {
     if (!take(f)) continue;
     if (!list.empty()) list += ";";
     list += f.Name;
@@ -39,18 +39,18 @@ std::string JoinFields(const std::vector<TORQIndexField>& fields, bool (*take)(c
 std::string TORQIndex::EffectiveName() const {
   if (!Name.empty()) return Name;
   std::string name = Primary ? "C_PK" : Unique ? "C_Unique" : "i";
-  for (const TORQIndexField& f : Fields) name += "$" + f.Name;
+  for (const TORQSQLIndexField& f : Fields) name += "$" + f.Name;
   return name;
 }
 
 std::string TORQIndex::FieldList() const {
-  return JoinFields(Fields, [](const TORQIndexField&) { return true; });
+  return JoinFields(Fields, [](const TORQSQLIndexField&) { return true; });
 }
 std::string TORQIndex::DescendingList() const {
-  return JoinFields(Fields, [](const TORQIndexField& f) { return f.Descending; });
+  return JoinFields(Fields, [](const TORQSQLIndexField& f) { return f.Descending; });
 }
 std::string TORQIndex::CaseInsensitiveList() const {
-  return JoinFields(Fields, [](const TORQIndexField& f) { return f.CaseInsensitive; });
+  return JoinFields(Fields, [](const TORQSQLIndexField& f) { return f.CaseInsensitive; });
 }
 
 }  // namespace duz

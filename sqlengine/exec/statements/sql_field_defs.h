@@ -38,7 +38,7 @@ struct TSQLFieldDef {
   void ApplyTo(TORQFieldDef& field) const;
 };
 
-struct TORQIndexField {
+struct TORQSQLIndexField {
   std::string Name;
   bool Descending = false;
   bool CaseInsensitive = false;
@@ -48,7 +48,7 @@ struct TORQIndex {
   std::string Name;  // empty: named after its kind and columns
   bool Unique = false;
   bool Primary = false;
-  std::vector<TORQIndexField> Fields;
+  std::vector<TORQSQLIndexField> Fields;
   std::string Password;  // CREATE INDEX may name the table's password among the columns
 
   // The name, or "C_PK" / "C_Unique" / "i" followed by "$" and each column.
