@@ -19,6 +19,7 @@ namespace duz {
 
 class TORQLocalSession;
 class TORQCursorTableAccess;
+class TORQTableHome;
 class TORQTemporaryIndexes;
 class TORQTemporaryIndex;
 class TORQBTreeRecordIndex;
@@ -164,7 +165,7 @@ class TORQLocalCursor : public TORQCursor {
   bool SameRecord(const uint8_t* a, const uint8_t* b) const;
   [[noreturn]] void Fail(int code, const std::string& underlying = "");
 
-  void DropNamedTable(const std::string& name);
+  TORQTableHome Home() const;
   std::vector<std::pair<int, int>> RestructurePairs(const TORQTableMetadata& target, const TORQRestructureMap& map);
 
   TORQLocalSession& local_;
