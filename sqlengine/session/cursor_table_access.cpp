@@ -21,7 +21,9 @@ class TORQDiskTableAccess : public TORQCursorTableAccess {
  public:
   TORQDiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive,
                       bool repair)
-      : table_(db, sessionId, name, exclusive, repair) {}
+      : table_(db, sessionId, name, exclusive, repair) {
+    if (repair) table_.Records().SetCheckOwnership(false);
+  }
 
   TORQTableMetadata& Metadata() override { return table_.Metadata(); }
   const TORQRecordLayout& Layout() const override { return table_.Layout(); }

@@ -66,7 +66,8 @@ class TORQCursorTableAccess {
   virtual TORQDiskTable* Disk() { return nullptr; }
 };
 
-// repair: the table is read in its repair mode (see TORQDiskTable).
+// In repair mode the table is read from what the file still holds (see
+// TORQDiskTable) and record pages are not checked to belong to the table.
 std::unique_ptr<TORQCursorTableAccess> DiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId,
                                                        const std::string& name, bool exclusive, bool repair = false);
 std::unique_ptr<TORQCursorTableAccess> PseudoTableAccess(TORQPseudoTableData& table);
