@@ -1,5 +1,7 @@
 #include "sqlengine/table/disk_table.h"
 
+#include <algorithm>
+
 #include "sqlengine/table/btree_record_page_index_adapter.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -176,12 +178,28 @@ void TORQDiskTable::Load() {
       counters_ = NewCounters(meta_);
       fields_->LastValues() = counters_.LastAutoinc;
     }
-    records_->RepairRecordPageIndex(session_, name_);
+    records_->RepairRecordPageIndex(session_, name_, StoredIndexPages());
     return;
   }
   RefreshCounters();
   FillMemoryIndex(db_, *records_, session_, name_);
   records_->CheckRecordCount(session_);
+}
+
+std::vector<int32_t> TORQDiskTable::StoredIndexPages() {
+  // As many pages as the stored index still yields (it may be damaged, or
+  // loop: never more steps than the file has pages), sorted.
+  std::vector<int32_t> pages;
+  try {
+    auto stored = RecordPageIndexFactory().Open(db_.Pages(), meta_.RecordPageIndexRoot);
+    const int32_t limit = db_.Pages().GetTotalPageCount();
+    for (int32_t p = stored->FirstPage(session_); p >= 0 && int32_t(pages.size()) < limit;
+         p = stored->NextPage(session_, p))
+      pages.push_back(p);
+  } catch (const std::exception&) {
+  }
+  std::sort(pages.begin(), pages.end());
+  return pages;
 }
 
 void TORQDiskTable::RefreshCounters() {

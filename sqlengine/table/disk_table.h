@@ -101,6 +101,8 @@ class TORQDiskTable {
 
  private:
   void Load();
+  // Repair mode: the record pages the stored page index names.
+  std::vector<int32_t> StoredIndexPages();
   void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id);
   TORQRecordWalker Walker();
   void WriteCounters();

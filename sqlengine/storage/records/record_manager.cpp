@@ -1,5 +1,6 @@
 #include "sqlengine/storage/records/record_manager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "sqlengine/orq_exception.h"
@@ -216,7 +217,8 @@ bool TORQDiskRecordManager::ReadRecord(int32_t sessionId, const TORQRecordId& id
   return GetRecord(sessionId, req) == nrOk;
 }
 
-void TORQDiskRecordManager::RepairRecordPageIndex(int32_t sessionId, const std::string& tableName) {
+void TORQDiskRecordManager::RepairRecordPageIndex(int32_t sessionId, const std::string& tableName,
+                                                  const std::vector<int32_t>& listed) {
   if (r_ <= 0) RaiseORQFmt(10512, "Cannot repair page index for large table. Table name: \"%s\"", tableName.c_str());
   index_.Clear(sessionId);
   int64_t total = 0;
@@ -231,7 +233,9 @@ void TORQDiskRecordManager::RepairRecordPageIndex(int32_t sessionId, const std::
     }
     PageHold hold{pages_, page};
     auto h = page->Header();
-    if (h.PageType() != kRecordPageType || h.TableId() != tableId_ || h.ChangeCounter() > kLastLiveChangeCounter)
+    const bool named = std::binary_search(listed.begin(), listed.end(), p);
+    if (h.PageType() != kRecordPageType || (h.TableId() != tableId_ && !named) ||
+        h.ChangeCounter() > kLastLiveChangeCounter)
       continue;
     TORQRecordPageView view(page->Data(), d_, s_, r_);
     int32_t n = view.UsedCount();

@@ -77,7 +77,11 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
 
   // Rebuilds the index from the pages of the file that carry the table id;
   // the record count becomes the sum.
-  void RepairRecordPageIndex(int32_t sessionId, const std::string& tableName);
+  // listed: pages a (possibly damaged) stored index names; they are taken
+  // when readable, used and of the record page type even if they carry
+  // another table id.
+  void RepairRecordPageIndex(int32_t sessionId, const std::string& tableName,
+                             const std::vector<int32_t>& listed = {});
   // "Invalid table RecordPageIndex or MostUpdated..." (20292) when the
   // index's sum differs from the record count.
   void CheckRecordCount(int32_t sessionId);
