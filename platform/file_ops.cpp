@@ -49,7 +49,10 @@ bool ForceDirectories(const std::string& path) {
     std::string prefix = p.substr(0, i);
     struct stat st;
     if (StatPath(prefix, st)) {
-      if (!S_ISDIR(st.st_mode)) return false;
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;  // a file is in the way
+        return false;
+      }
       continue;
     }
     detail::FolderChange change(prefix);

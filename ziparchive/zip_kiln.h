@@ -32,7 +32,11 @@ class TZipKiln : public TZKBaseArchiver {
   void WriteEmptyArchive() override;
 
  private:
-  void LoadCentralDirectory(uint64_t endPos, const uint8_t* endRecord);
+  // Reads the directory that the end record at endPos describes into
+  // items_; false when there is none there. exact: the record that ends the
+  // file, whose directory is read even when bytes that are no entry header
+  // follow the counted entries.
+  bool ReadCentralDirectory(uint64_t endPos, const uint8_t* endRecord, bool exact);
   void FindStubDisplacement();
   void Recover();
   bool CheckPassword(const TZKDirItem& item, const std::string& displayName, const uint8_t* header);

@@ -58,13 +58,17 @@ class TZKBaseArchiver {
   size_t Count() const { return items_.size(); }
   const TZKDirItem& Item(size_t index) const { return items_.at(index); }
   const std::string& Comment() const { return comment_; }
+  // What the last Open found damaged but could read past (bytes behind the
+  // archive, an entry count that disagrees with the directory, a directory
+  // rebuilt from the local headers); empty for a sound archive.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
   // Reads archives without an end record from their local headers; on from
   // creation and not published.
   bool OpenCorruptedArchives() const { return openCorrupted_; }
   void SetOpenCorruptedArchives(bool on) { openCorrupted_ = on; }
 
  protected:
-  [[noreturn]] void RaiseError(int code, const std::string& arg = {}) const;
+  [[noreturn]] void RaiseError(int code, const std::string& arg = {}, const std::string& cause = {}) const;
 
   // Loads items_ (and comment_) from the open file_.
   virtual void LoadDirectory() = 0;
@@ -81,6 +85,7 @@ class TZKBaseArchiver {
   os::File file_;
   std::vector<TZKDirItem> items_;
   std::string comment_;
+  std::vector<std::string> warnings_;
   bool skip_ = false;
   bool cancel_ = false;
 
