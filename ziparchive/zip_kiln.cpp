@@ -119,9 +119,12 @@ void TZipKiln::LoadDirectory() {
     return;
   }
   // Bytes appended behind the archive: the last end record whose directory
-  // is whole entry headers is the archive's own.
+  // is whole entry headers is the archive's own. One followed by more ZIP
+  // records belongs to an archive stored inside this one.
   for (const uint64_t pos : EndRecordCandidates(tail.data(), tailSize, fileSize_)) {
     const uint8_t* end = tail.data() + (pos - tailStart);
+    const uint64_t after = pos + kEndRecordSize + le::GetU16(end + 20);
+    if (after < fileSize_ && RecordStartsAt(file_, after, fileSize_)) continue;
     bool whole = false;
     try {
       whole = ReadCentralDirectory(pos, end, false);

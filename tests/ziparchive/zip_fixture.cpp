@@ -212,8 +212,11 @@ std::string BuildZip(const std::vector<CraftEntry>& entries, const std::string& 
 std::vector<TreeItem> ListTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<TreeItem> items;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).generic_string();
+  const fs::path top(root);
+  for (const auto& e : fs::recursive_directory_iterator(top)) {
+    // The iterator's paths start with root itself: cheaper than fs::relative,
+    // which resolves every path (trees of 70,000 files are compared).
+    std::string rel = e.path().lexically_relative(top).generic_string();
     if (e.is_directory())
       items.push_back({rel + "/", {}});
     else
