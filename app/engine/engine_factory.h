@@ -1,6 +1,7 @@
-// The factory of the program and the batch tool: the configuration store and
-// the archive engine; the SQL engine is not in this build, so its components
-// raise "SQL engine not available in this build" when used.
+// The factory of the program and the batch tool: the configuration store,
+// the archive engine and the SQL engine's database and table components.
+// Queries raise "SQL statements not available in this build" when used, as
+// the statement processor is not in this build yet.
 #pragma once
 
 #include "app/engine/main_components.h"

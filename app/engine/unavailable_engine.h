@@ -1,7 +1,8 @@
-// Components of an engine that this build does not contain. Their settings
-// are kept, closing does nothing, and every operation that needs the engine
-// (connect, open, run a statement, rebuild) raises EEngineUnavailable with a
-// message that names the engine, so a run stops there with a clear error.
+// Parts of the SQL engine that this build does not contain yet (the
+// statement processor behind queries, the database rebuild). Their settings
+// are kept, closing does nothing, and every operation that needs them raises
+// EEngineUnavailable with a message that names the component, so a run stops
+// there with a clear error.
 #pragma once
 
 #include <memory>
@@ -17,10 +18,8 @@ class EEngineUnavailable : public Exception {
   using Exception::Exception;
 };
 
-inline constexpr const char* kSqlEngineUnavailable = "SQL engine not available in this build";
+inline constexpr const char* kSqlEngineUnavailable = "SQL statements not available in this build";
 
-std::unique_ptr<IORQDatabase> MakeUnavailableDatabase(const std::string& name);
-std::unique_ptr<IORQTable> MakeUnavailableTable(const std::string& name);
 std::unique_ptr<IORQQuery> MakeUnavailableQuery(const std::string& name, const std::string& sql);
 
 }  // namespace duz::app

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <vector>
 
+#include "app/ui/login_form.h"
+#include "app/ui/password_form.h"
 #include "app/ui/progress_window.h"
 #include "platform/text.h"
 
@@ -75,6 +77,15 @@ MsgResult EscapeResult(MsgButtons buttons) {
   }
 }
 
+// Shows a password form of the engines; the typed text on OK.
+template <class Form>
+bool AskPassword(const std::string& databaseName, std::string& password) {
+  Form form(FromCp1252(databaseName), Owner());
+  if (form.exec() != QDialog::Accepted) return false;
+  password = ToCp1252(form.Password());
+  return true;
+}
+
 }  // namespace
 
 TQtDialogs::TQtDialogs() = default;
@@ -123,6 +134,8 @@ bool TQtDialogs::InputQuery(const std::string& caption, const std::string& promp
 
 bool TQtDialogs::PasswordDialog(const std::string& caption, const std::string& databaseName,
                                 std::string& password) {
+  if (caption == TPasswordForm::kCaption) return AskPassword<TPasswordForm>(databaseName, password);
+  if (caption == TLoginForm::kCaption) return AskPassword<TLoginForm>(databaseName, password);
   bool ok = false;
   const QString prompt = QStringLiteral("Mot de passe de %1 :").arg(FromCp1252(databaseName));
   const QString answer =
@@ -145,7 +158,7 @@ bool TQtDialogs::ProgressUpdate(int percent, const std::string& message) {
 }
 
 void TQtDialogs::ProgressEnd() {
-  if (progress_) progress_->hide();
+  if (progress_) progress_->End();
 }
 
 void TQtDialogs::ProcessMessages() { QApplication::processEvents(); }

@@ -1,21 +1,21 @@
 // The program's dialogs: standard message boxes with French buttons, an
-// input box, a password dialog and the engines' progress window with Abort.
+// input box, the engines' own password forms (the SQL engine's and the
+// configuration store's, chosen by their captions; any other caption gets a
+// plain password box) and the engines' progress window.
 // Texts arrive in Windows-1252.
 #pragma once
 
 #include <QPointer>
-
-#include "app/ui/progress_window.h"
 #include <QString>
 #include <string>
 
+#include "app/ui/progress_window.h"
 #include "platform/dialogs.h"
 
 class QMessageBox;
 class QWidget;
 
 namespace duz::ui {
-
 
 class TQtDialogs : public IDialogs {
  public:

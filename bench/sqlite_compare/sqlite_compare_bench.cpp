@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input_file.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

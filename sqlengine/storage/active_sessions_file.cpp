@@ -1,6 +1,6 @@
 #include "sqlengine/storage/active_sessions_file.h"
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {

@@ -6,7 +6,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/system.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

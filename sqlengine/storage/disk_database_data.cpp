@@ -2,7 +2,7 @@
 
 #include "platform/path.h"
 #include "sqlengine/storage/buffer_compression.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {
@@ -42,7 +42,7 @@ std::shared_ptr<TORQDiskDatabaseData> TORQDiskDatabaseData::ForFile(const std::s
 void TORQDiskDatabaseData::CreateDatabase(const std::string& fileName, const TORQDatabaseCreateParams& params) {
   if (pages_.IsOpen()) RaiseORQFmt(10461, "Error - database file %s is in use.", pages_.FileName().c_str());
   if (params.MaxConnections <= 0) RaiseORQ(20237, "Invalid database format");
-  pages_.CreateDatabase(fileName, {params.Password, params.PageSize, params.PagesPerExtent});
+  pages_.CreateDatabase(fileName, params);
   try {
     directory_.Create(kSystemSessionId);
     int32_t sessionsStart = sessions_.Create(kSystemSessionId, params.MaxConnections);

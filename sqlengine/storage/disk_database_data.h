@@ -21,13 +21,6 @@
 
 namespace duz {
 
-struct TORQDatabaseCreateParams {
-  TORQPassword Password;
-  uint16_t PageSize = 4096;
-  uint16_t PagesPerExtent = 8;
-  int32_t MaxConnections = 500;
-};
-
 // The internal files of one table opened by this process.
 struct TORQDiskTableFiles {
   TORQTableListEntry Entry;

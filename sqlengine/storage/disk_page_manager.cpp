@@ -9,7 +9,7 @@
 #include "platform/path.h"
 #include "platform/system.h"
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {
@@ -44,7 +44,7 @@ uint64_t TORQDiskPageManager::PagePosition(int32_t pageNo) const {
 
 bool TORQDiskPageManager::IsMapPage(int32_t pageNo) const { return map_ && map_->IsMapPage(pageNo); }
 
-void TORQDiskPageManager::CreateDatabase(const std::string& fileName, const TORQCreateParams& params) {
+void TORQDiskPageManager::CreateDatabase(const std::string& fileName, const TORQDatabaseCreateParams& params) {
   if (file_.IsOpen()) RaiseORQFmt(10461, "Error - database file %s is in use.", file_.FileName().c_str());
   if (params.PageSize <= kPageHeaderSize + 16 || params.PagesPerExtent == 0)
     RaiseORQ(20237, "Invalid database format");
@@ -125,7 +125,7 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
     }
     if (cryptoOffset_ + crypto_.BlockSize != lockBlockOffset_) RaiseORQ(20237, "Invalid database format");
     uint8_t lockSize[2];
-    file_.Read(base_ + lockBlockOffset_, lockSize, 2, 30442);
+    file_.Read(base_ + lockBlockOffset_ + lock_block_at::kBlockSize, lockSize, 2, 30442);
     nextObjectIdOffset_ = lockBlockOffset_ + le::GetU16(lockSize);
     // Every page position assumes the pages start right after these blocks.
     if (nextObjectIdOffset_ + kNextObjectIdSize != kPagesOffset) RaiseORQ(20237, "Invalid database format");

@@ -19,10 +19,14 @@
 
 namespace duz {
 
-struct TORQCreateParams {
+// The settings a new database file is written with. The page manager writes
+// the header from the page geometry and password; the connection count sizes
+// the active-sessions file the database data writes after it.
+struct TORQDatabaseCreateParams {
   TORQPassword Password;
   uint16_t PageSize = 4096;
   uint16_t PagesPerExtent = 8;
+  int32_t MaxConnections = 500;
 };
 
 class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
@@ -31,7 +35,7 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   ~TORQDiskPageManager() override;
 
   // Writes the header blocks of a new, empty file (no pages yet).
-  void CreateDatabase(const std::string& fileName, const TORQCreateParams& params);
+  void CreateDatabase(const std::string& fileName, const TORQDatabaseCreateParams& params);
   // Opens an existing file: base offset, header, password check, block
   // positions. Read-only is forced when the file cannot be written.
   void OpenDatabase(const std::string& fileName, const TORQPassword& password, bool readOnly, bool exclusive,

@@ -9,61 +9,61 @@ namespace duz {
 
 std::array<uint8_t, kMainHeaderSize> TORQMainHeader::Encode() const {
   std::array<uint8_t, kMainHeaderSize> b{};
-  std::memcpy(b.data(), Signature.data(), std::min(Signature.size(), kSignatureSize));
-  le::PutU16(&b[16], HeaderSize);
-  le::PutF64(&b[18], FormatVersion);
-  le::PutU16(&b[26], PageSize);
-  le::PutU16(&b[28], PagesPerExtent);
-  le::PutI32(&b[30], TotalPageCount);
-  le::PutI32(&b[34], HighestPageInUse);
-  le::PutI32(&b[38], CommitCounter);
-  b[42] = State;
-  b[43] = Encrypted;
+  std::memcpy(&b[main_header_at::kSignature], Signature.data(), std::min(Signature.size(), kSignatureSize));
+  le::PutU16(&b[main_header_at::kHeaderSize], HeaderSize);
+  le::PutF64(&b[main_header_at::kFormatVersion], FormatVersion);
+  le::PutU16(&b[main_header_at::kPageSize], PageSize);
+  le::PutU16(&b[main_header_at::kPagesPerExtent], PagesPerExtent);
+  le::PutI32(&b[main_header_at::kTotalPageCount], TotalPageCount);
+  le::PutI32(&b[main_header_at::kHighestPageInUse], HighestPageInUse);
+  le::PutI32(&b[main_header_at::kCommitCounter], CommitCounter);
+  b[main_header_at::kState] = State;
+  b[main_header_at::kEncrypted] = Encrypted;
   return b;
 }
 
 TORQMainHeader TORQMainHeader::Decode(const uint8_t* p) {
   TORQMainHeader h;
-  h.Signature.assign(reinterpret_cast<const char*>(p), kSignatureSize);
-  h.HeaderSize = le::GetU16(p + 16);
-  h.FormatVersion = le::GetF64(p + 18);
-  h.PageSize = le::GetU16(p + 26);
-  h.PagesPerExtent = le::GetU16(p + 28);
-  h.TotalPageCount = le::GetI32(p + 30);
-  h.HighestPageInUse = le::GetI32(p + 34);
-  h.CommitCounter = le::GetI32(p + 38);
-  h.State = p[42];
-  h.Encrypted = p[43];
+  h.Signature.assign(reinterpret_cast<const char*>(p + main_header_at::kSignature), kSignatureSize);
+  h.HeaderSize = le::GetU16(p + main_header_at::kHeaderSize);
+  h.FormatVersion = le::GetF64(p + main_header_at::kFormatVersion);
+  h.PageSize = le::GetU16(p + main_header_at::kPageSize);
+  h.PagesPerExtent = le::GetU16(p + main_header_at::kPagesPerExtent);
+  h.TotalPageCount = le::GetI32(p + main_header_at::kTotalPageCount);
+  h.HighestPageInUse = le::GetI32(p + main_header_at::kHighestPageInUse);
+  h.CommitCounter = le::GetI32(p + main_header_at::kCommitCounter);
+  h.State = p[main_header_at::kState];
+  h.Encrypted = p[main_header_at::kEncrypted];
   return h;
 }
 
 std::array<uint8_t, kCryptoBlockSize> TORQCryptoBlock::Encode() const {
   std::array<uint8_t, kCryptoBlockSize> b{};
-  le::PutU16(&b[0], BlockSize);
-  b[2] = CipherId;
-  std::memcpy(&b[4], CheckBlock.data(), CheckBlock.size());
-  le::PutU32(&b[260], CheckSum);
+  le::PutU16(&b[crypto_block_at::kBlockSize], BlockSize);
+  b[crypto_block_at::kCipherId] = CipherId;
+  std::memcpy(&b[crypto_block_at::kCheckBlock], CheckBlock.data(), CheckBlock.size());
+  le::PutU32(&b[crypto_block_at::kCheckSum], CheckSum);
   return b;
 }
 
 TORQCryptoBlock TORQCryptoBlock::Decode(const uint8_t* p) {
   TORQCryptoBlock c;
-  c.BlockSize = le::GetU16(p);
-  c.CipherId = p[2];
-  std::memcpy(c.CheckBlock.data(), p + 4, c.CheckBlock.size());
-  c.CheckSum = le::GetU32(p + 260);
+  c.BlockSize = le::GetU16(p + crypto_block_at::kBlockSize);
+  c.CipherId = p[crypto_block_at::kCipherId];
+  std::memcpy(c.CheckBlock.data(), p + crypto_block_at::kCheckBlock, c.CheckBlock.size());
+  c.CheckSum = le::GetU32(p + crypto_block_at::kCheckSum);
   return c;
 }
 
 std::array<uint8_t, kLockBlockSize> EncodeLockBlock() {
   std::array<uint8_t, kLockBlockSize> b{};
-  le::PutU16(&b[0], kLockBlockSize);
+  le::PutU16(&b[lock_block_at::kBlockSize], kLockBlockSize);
   return b;
 }
 
 bool IsDatabaseImageAt(const uint8_t* bytes, size_t available) {
   return available >= kSignatureSize + 2 && std::memcmp(bytes, kDatabaseSignature, kSignatureSize) == 0 &&
-         le::GetU16(bytes + kSignatureSize) == kMainHeaderSize;
+         le::GetU16(bytes + main_header_at::kHeaderSize) == kMainHeaderSize;
 }
 
 uint64_t FindBaseOffset(uint64_t fileSize, const std::function<size_t(uint64_t, uint8_t*, size_t)>& readAt) {

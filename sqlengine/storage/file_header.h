@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +17,10 @@ constexpr uint16_t kMainHeaderSize = 76;
 constexpr uint16_t kCryptoBlockSize = 280;
 constexpr uint16_t kLockBlockSize = 20;
 constexpr uint32_t kNextObjectIdSize = 4;
-constexpr uint32_t kPagesOffset = 380;  // 76 + 280 + 20 + 4
+// File layout from the base offset: main header at 0, crypto block at 76,
+// lock block at 356, next-object-id word (i32) at 376, page 0 at 380.
+constexpr uint32_t kPagesOffset = kMainHeaderSize + kCryptoBlockSize + kLockBlockSize + kNextObjectIdSize;
+static_assert(kPagesOffset == 380);
 constexpr double kFormatVersion = 7.61;
 // Files older than this, or left mid-commit, need repair.
 constexpr double kMinSoundFormatVersion = 2.99;
@@ -28,6 +32,54 @@ constexpr uint8_t kStateConsistent = 2;
 constexpr uint32_t kTablesLockByte = 359;
 constexpr uint32_t kFileLockByte = 360;
 constexpr uint32_t kNextObjectIdByte = 376;
+
+// Main header, kMainHeaderSize bytes, little-endian:
+//   offset  size  field
+//        0    16  signature kDatabaseSignature, no terminator
+//       16     2  header size (kMainHeaderSize)
+//       18     8  format version, 64-bit float
+//       26     2  page size in bytes
+//       28     2  pages per extent
+//       30     4  total page count
+//       34     4  highest page number in use, -1 while none is
+//       38     4  commit counter
+//       42     1  state: kStateConsistent, or kStateCommitting mid-commit
+//       43     1  encrypted: non-zero when the file has a password
+//       44    32  reserved, zero
+namespace main_header_at {
+constexpr size_t kSignature = 0;
+constexpr size_t kHeaderSize = 16;
+constexpr size_t kFormatVersion = 18;
+constexpr size_t kPageSize = 26;
+constexpr size_t kPagesPerExtent = 28;
+constexpr size_t kTotalPageCount = 30;
+constexpr size_t kHighestPageInUse = 34;
+constexpr size_t kCommitCounter = 38;
+constexpr size_t kState = 42;
+constexpr size_t kEncrypted = 43;
+}  // namespace main_header_at
+
+// Crypto block, kCryptoBlockSize bytes, little-endian:
+//   offset  size  field
+//        0     2  block size (kCryptoBlockSize)
+//        2     1  cipher id of the check block
+//        3     1  reserved
+//        4   256  check block: random bytes, stored encrypted with the password
+//      260     4  page checksum of the check block before encryption
+//      264    16  reserved
+namespace crypto_block_at {
+constexpr size_t kBlockSize = 0;
+constexpr size_t kCipherId = 2;
+constexpr size_t kCheckBlock = 4;
+constexpr size_t kCheckSum = 260;
+}  // namespace crypto_block_at
+
+// Lock block, kLockBlockSize bytes: u16 block size at offset 0, then
+// reserved zero bytes. Its bytes 3 and 4 are kTablesLockByte and
+// kFileLockByte.
+namespace lock_block_at {
+constexpr size_t kBlockSize = 0;
+}  // namespace lock_block_at
 
 struct TORQMainHeader {
   std::string Signature = std::string(kDatabaseSignature, kSignatureSize);

@@ -7,7 +7,7 @@
 #include "sqlengine/storage/buffer_compression.h"
 #include "platform/byte_order.h"
 #include "sqlengine/storage/disk_page_manager.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_hold.h"
 #include "sqlengine/storage/page_manager.h"
 

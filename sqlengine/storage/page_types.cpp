@@ -1,6 +1,6 @@
 #include "sqlengine/storage/page_types.h"
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

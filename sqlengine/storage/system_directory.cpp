@@ -1,7 +1,7 @@
 #include "sqlengine/storage/system_directory.h"
 
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {

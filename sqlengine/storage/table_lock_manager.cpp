@@ -4,7 +4,7 @@
 
 #include "platform/system.h"
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 #include "sqlengine/storage/table_pages_cache_manager.h"
 

@@ -43,8 +43,6 @@ TEST(BatchTools, UsageErrorsExitWithTwo) {
 TEST(BatchTools, DemoInstallationHasTheFilesTheUpdateChecks) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
-  if (made.code != 0 && made.output.find("zip command failed") != std::string::npos)
-    GTEST_SKIP() << "zip command not available";
   ASSERT_EQ(made.code, 0) << made.output;
   for (const char* f : {"scg.fnc", "Quorvel.exe", "ssn.prm", "Common/WrkData.FDB", "Ex_Data/Important.txt",
                         "Ex_Data/DBEX_2019.FDB"})
@@ -68,16 +66,18 @@ TEST(BatchTools, StopsAreReportedWithExitOne) {
   EXPECT_THAT(noPackage.output, Not(HasSubstr("Confirmation")));
 }
 
-// Without the engines the run ends with the engine's own clear message.
-TEST(BatchTools, MissingEngineEndsTheRunWithItsMessage) {
+// The first database opens through the real engine; the migration script
+// needs the statement processor, which this build lacks: the run ends there
+// with its clear message.
+TEST(BatchTools, MissingStatementProcessorEndsTheRunWithItsMessage) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
-  if (made.code != 0) GTEST_SKIP() << made.output;
+  ASSERT_EQ(made.code, 0) << made.output;
   Result run = RunTool("duzired-batch '" + (dir / "install") + "' --package '" + (dir / "swfnbfp.fip") + "'");
   EXPECT_EQ(run.code, 1);
-  // The product check passed on the demo store; the first database stops the run.
+  // The product check passed on the demo store; the first script stops the run.
   EXPECT_THAT(run.output, HasSubstr("Progression : 10 %"));
-  EXPECT_THAT(run.output, HasSubstr("EXDB_Name: SQL engine not available in this build"));
+  EXPECT_THAT(run.output, HasSubstr("Query_Action_38: SQL statements not available in this build"));
   EXPECT_THAT(run.output, HasSubstr("duzired-batch: error: "));
 }
 

@@ -1,5 +1,6 @@
-// The program's factory: the archive engine behind the surface, and a clear
-// error from the components of the engines this build lacks.
+// The program's factory: the archive engine and the SQL engine's database
+// and table components behind the surface, and a clear error from the parts
+// of the SQL engine this build lacks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,35 +14,87 @@
 #include "app/update/update_run.h"
 #include "install_fixture.h"
 #include "platform/path.h"
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/api/orq_table.h"
 
 namespace duz::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-TEST(EngineFactory, SqlComponentsRaiseAClearErrorWhenUsed) {
+// A work database with a Config table, written through the engine's own
+// components (not the factory's).
+std::string MakeWorkDatabase(const TempDir& dir) {
+  const std::string path = dir / "WrkData.FDB";
+  TORQDatabase db;
+  db.SetDatabaseName("factory-test");
+  db.SetDatabaseFileName(path);
+  db.SetPassword(app::ExdbSettings().Password);
+  db.SetCipherId(1);
+  db.CreateDatabase();
+  TORQTable t;
+  t.SetDatabaseName("factory-test");
+  t.SetTableName("Config");
+  t.TableDefs().Fields.Add("Version", aftString, 10);
+  t.TableDefs().Fields.Add("Build", aftInteger);
+  t.CreateTable();
+  t.Open();
+  t.Append();
+  t.FieldByName("Version").SetAsString("5.6");
+  t.FieldByName("Build").SetAsInteger(3);
+  t.Post();
+  t.Close();
+  db.Close();
+  return path;
+}
+
+TEST(EngineFactory, DatabaseAndTableComponentsDriveARealFile) {
+  TempDir dir;
+  const std::string path = MakeWorkDatabase(dir);
   app::EngineFactory factory;
   app::MainComponents c(factory);
-  // Settings and closing need no engine.
-  c.EXDB_Name->SetDatabaseFileName("x\\Common\\WrkData.FDB");
-  EXPECT_EQ(c.EXDB_Name->DatabaseFileName(), "x\\Common\\WrkData.FDB");
+  c.EXDB_Name->SetDatabaseFileName(path);
+  c.EXDB_Name->SetConnected(true);
+  EXPECT_TRUE(c.EXDB_Name->Connected());
+  EXPECT_EQ(c.EXDB_Name->CipherId(), 1);
+  c.DBCTable->Open();
+  EXPECT_EQ(c.DBCTable->RecordCount(), 1);
+  EXPECT_EQ(c.DBCTable->RecNo(), 1);
+  EXPECT_EQ(c.DBCTable->FieldByName("Version").AsString(), "5.6");
+  c.DBCTable->Edit();
+  EXPECT_TRUE(c.DBCTable->InEditState());
+  c.DBCTable->SetFieldText("Version", "5.7");
+  c.DBCTable->SetFieldValue("Build", Variant(1));
+  c.DBCTable->Post();
   c.EXDB_Name->SetConnected(false);
-  c.DBCTable->Close();
-  c.Query_Calc_38V->SetActive(false);
-  EXPECT_EQ(c.Query_Action_38->SQL(), app::scripts::WorkDatabaseScript());
+  EXPECT_FALSE(c.DBCTable->Active());  // closing the connection closed its table
 
+  c.EXDB_Name->SetConnected(true);
+  c.DBCTable->Open();
+  EXPECT_EQ(c.DBCTable->FieldByName("Version").AsString(), "5.7");
+  EXPECT_EQ(c.DBCTable->FieldByName("Build").AsInteger(), 1);
+}
+
+TEST(EngineFactory, PartsNotYetBuiltRaiseAClearError) {
+  TempDir dir;
+  const std::string path = MakeWorkDatabase(dir);
+  app::EngineFactory factory;
+  app::MainComponents c(factory);
+  EXPECT_EQ(c.Query_Action_38->SQL(), app::scripts::WorkDatabaseScript());
+  c.Query_Calc_38V->SetActive(false);  // closing needs nothing
+  c.EXDB_Name->SetDatabaseFileName(path);
   struct Use {
     const char* name;
+    const char* message;
     std::function<void()> call;
   } uses[] = {
-      {"connect", [&] { c.EXDB_Name->SetConnected(true); }},
-      {"rebuild", [&] {
+      {"rebuild", "database rebuild not available in this build",
+       [&] {
          std::string log;
          c.EXDB_Name->ChangeDatabaseSettings(log, {});
        }},
-      {"script", [&] { c.Query_SSN_37->ExecSQL(); }},
-      {"query", [&] { c.Query_Calc_38A->SetActive(true); }},
-      {"table", [&] { c.Table_Ventes->Open(); }},
+      {"script", "SQL statements not available in this build", [&] { c.Query_SSN_37->ExecSQL(); }},
+      {"query", "SQL statements not available in this build", [&] { c.Query_Calc_38A->SetActive(true); }},
   };
   for (const Use& u : uses) {
     SCOPED_TRACE(u.name);
@@ -49,7 +102,7 @@ TEST(EngineFactory, SqlComponentsRaiseAClearErrorWhenUsed) {
       u.call();
       ADD_FAILURE() << "no error";
     } catch (const app::EEngineUnavailable& e) {
-      EXPECT_THAT(e.Message(), HasSubstr("SQL engine not available in this build"));
+      EXPECT_THAT(e.Message(), HasSubstr(u.message));
     }
   }
 }
@@ -60,7 +113,7 @@ TEST(EngineFactory, ArchiveAdapterExtractsAPasswordProtectedPackage) {
   WriteFile(src / "Rapports/Facture.rpt", "report");
   std::string zip = src / "swfnbfp.fip";
   std::string cmd = "cd '" + src.str() + "' && zip -q -r -P tulvasp swfnbfp.fip Quorvel.exe Rapports";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "zip command not available";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "zip is a declared dependency: " << cmd;
 
   app::EngineFactory factory;
   app::MainComponents c(factory);
@@ -91,7 +144,7 @@ std::string MakeDemo(const TempDir& dir) {
 TEST(EngineFactory, StoreAdapterReadsAndStampsTheProductRecord) {
   TempDir dir;
   std::string install = MakeDemo(dir);
-  if (install.empty()) GTEST_SKIP() << "make-demo-install failed (zip missing?)";
+  ASSERT_FALSE(install.empty()) << "make-demo-install failed";
   app::EngineFactory factory;
   app::MainComponents c(factory);
   RecordingView view;
@@ -123,7 +176,7 @@ TEST(EngineFactory, StoreAdapterReadsAndStampsTheProductRecord) {
 TEST(EngineFactory, StoreAdapterRaisesTheEngineErrorForAWrongPassword) {
   TempDir dir;
   std::string install = MakeDemo(dir);
-  if (install.empty()) GTEST_SKIP() << "make-demo-install failed (zip missing?)";
+  ASSERT_FALSE(install.empty()) << "make-demo-install failed";
   app::EngineFactory factory;
   app::MainComponents c(factory);
   c.DB->SetDatabaseName(install + "\\scg.fnc");

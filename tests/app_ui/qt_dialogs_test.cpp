@@ -1,6 +1,6 @@
 // The Qt dialogs: each button style shows its buttons and returns the
-// answer of the one pressed; texts arrive in Windows-1252; the input and
-// password boxes; the progress window's Abort.
+// answer of the one pressed; texts arrive in Windows-1252; the input box
+// and the plain password box.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,13 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
-#include "app/ui/progress_window.h"
 #include "app/ui/qt_dialogs.h"
 #include "ui_test_util.h"
 
@@ -23,18 +19,7 @@ namespace duz::ui {
 namespace {
 
 using test::Cp;
-
-// Runs `act` on the modal dialog once it is up.
-template <class Dialog>
-void WhenModal(std::function<void(Dialog*)> act) {
-  QTimer::singleShot(0, [act] {
-    Dialog* d = nullptr;
-    const bool up = QTest::qWaitFor(
-        [&] { return (d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) != nullptr; }, 3000);
-    EXPECT_TRUE(up) << "no modal dialog appeared";
-    if (up) act(d);
-  });
-}
+using test::WhenModal;
 
 struct ButtonsCase {
   MsgButtons style;
@@ -139,31 +124,6 @@ TEST(QtDialogs, PasswordDialogHidesTheAnswer) {
   EXPECT_EQ(echo, QLineEdit::Password);
   EXPECT_TRUE(label.contains("EXDB"));
   EXPECT_EQ(password, "wexplorin");
-}
-
-TEST(QtDialogs, ProgressWindowReportsAbort) {
-  QWidget owner;
-  owner.show();
-  TQtDialogs dialogs;
-  dialogs.ProgressBegin("DuZired", "Changing Database Settings...");
-  TProgressWindow* w = dialogs.Progress();
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->windowTitle(), "DuZired");
-  EXPECT_EQ(w->Message()->text(), "Changing Database Settings...");
-  EXPECT_EQ(w->AbortButton()->text(), "Abort");
-  EXPECT_TRUE(dialogs.ProgressUpdate(30, ""));
-  EXPECT_EQ(w->Bar()->value(), 30);
-  EXPECT_EQ(w->Message()->text(), "Changing Database Settings...") << "an empty message keeps the last one";
-  QTest::mouseClick(w->AbortButton(), Qt::LeftButton);
-  EXPECT_FALSE(dialogs.ProgressUpdate(40, "Still going"));
-  dialogs.ProgressEnd();
-  EXPECT_FALSE(w->isVisible());
-
-  // A new operation starts without the old Abort.
-  dialogs.ProgressBegin("DuZired", "Again");
-  EXPECT_TRUE(dialogs.ProgressUpdate(10, ""));
-  dialogs.ProgressEnd();
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iostream>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -108,6 +111,30 @@ std::string CommandChild::Answer(int timeoutMs) {
     if (n <= 0) return "eof";
     buffered_.append(buf, static_cast<size_t>(n));
   }
+}
+
+int ServeCommandLines(const std::function<std::string(std::istringstream& line)>& run) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string answer;
+    try {
+      answer = run(in);
+    } catch (const std::exception& e) {
+      answer = std::string("error ") + e.what();
+    }
+    std::cout << answer << std::endl;
+  }
+  return 0;
+}
+
+std::string AwaitFile(const std::string& file, int timeoutMs) {
+  const uint64_t deadline = os::TickCount() + static_cast<uint64_t>(timeoutMs);
+  while (!os::FileExists(file)) {
+    if (os::TickCount() > deadline) return "timeout";
+    std::this_thread::yield();
+  }
+  return "ok";
 }
 
 }  // namespace duz::test

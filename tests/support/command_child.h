@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <sstream>
 #include <string>
 
 namespace duz::test {
@@ -38,5 +40,14 @@ class CommandChild {
   int timeoutMs_;
   std::string buffered_;
 };
+
+// The child side: answers every line of standard input with what `run`
+// returns for it (an exception it lets through answers "error " and its
+// text) until the input ends; returns 0.
+int ServeCommandLines(const std::function<std::string(std::istringstream& line)>& run);
+
+// "ok" once the file exists, "timeout" after timeoutMs. Spins rather than
+// sleeps, so that children waiting on one file leave nearly together.
+std::string AwaitFile(const std::string& file, int timeoutMs = 10000);
 
 }  // namespace duz::test

@@ -1,14 +1,18 @@
 // Renders the program's windows to PNG files for review: the splash (and
 // its dissolve halfway), the main window idle, the main window mid-run with
-// the circular display and the year caption shown, and the quit question.
+// the circular display and the year caption shown, the engines' password
+// forms and progress window, and the quit question.
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "app/ui/block_dissolve.h"
 #include "app/ui/duz_application.h"
@@ -40,6 +44,26 @@ bool Save(QWidget* w, const QString& path) {
   if (shot.isNull()) shot = w->grab();
   const bool ok = shot.save(path);
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+// Shoots the modal dialog `show` puts up (with a password typed into it)
+// and closes it.
+bool ShootModal(const QString& path, const std::function<void()>& show) {
+  bool ok = false;
+  QTimer::singleShot(600, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) {
+      std::printf("FAILED %s (no dialog)\n", qPrintable(path));
+      return;
+    }
+    for (QLineEdit* e : d->findChildren<QLineEdit*>())
+      if (!e->isReadOnly()) e->setText(QStringLiteral("qerix"));
+    Wait(100);
+    ok = Save(d, path);
+    d->reject();
+  });
+  show();
   return ok;
 }
 
@@ -98,6 +122,20 @@ int main(int argc, char** argv) {
     }
   }
   combo->hidePopup();
+
+  // The engines' own windows: the SQL engine's password form, the store's
+  // login form and the progress window of a long database operation.
+  std::string password;
+  ok &= ShootModal(out + QStringLiteral("/password_database.png"),
+                   [&] { dialogs.PasswordDialog("Database authentication", "QUORVELDB", password); });
+  ok &= ShootModal(out + QStringLiteral("/password_store.png"),
+                   [&] { dialogs.PasswordDialog("Database Login", "/opt/quorvel/scg.fnc", password); });
+  dialogs.ProgressBegin("Please Wait...", "Changing Database Settings...");
+  dialogs.ProgressUpdate(35, "Changing Database Settings...");
+  Wait(400);
+  ok &= Save(dialogs.Progress(), out + QStringLiteral("/progress_window.png"));
+  dialogs.ProgressEnd();
+  Wait(200);
 
   // The quit question, as "&Quitter" asks it.
   QTimer::singleShot(600, [&] {

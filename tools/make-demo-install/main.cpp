@@ -18,7 +18,7 @@
 #include "dataset/field.h"
 #include "dataset/field_type.h"
 #include "platform/text.h"
-#include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/api/orq_database.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +42,15 @@ std::string Program(const std::string& version) {
 // An empty database file of the SQL engine with the installation's password.
 void CreateDatabase(const fs::path& path, const std::string& password) {
   fs::create_directories(path.parent_path());
-  duz::TORQDatabaseCreateParams p;
-  p.Password.Password = password;
-  p.Password.CipherId = 1;
-  p.PageSize = 4096;
-  p.PagesPerExtent = 8;
-  p.MaxConnections = 500;
-  duz::TORQDiskDatabaseData data;
-  data.CreateDatabase(path.string(), p);
+  duz::TORQDatabase db;
+  db.SetDatabaseName("make-demo-install");
+  db.SetDatabaseFileName(path.string());
+  db.SetPassword(password);
+  db.SetCipherId(1);
+  db.SetPageSize(4096);
+  db.SetPagesPerExtent(8);
+  db.SetMaxConnections(500);
+  db.CreateDatabase();
 }
 
 // The configuration store with its product record: Quorvel Pro 5.6.

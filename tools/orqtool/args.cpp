@@ -45,12 +45,9 @@ int64_t Args::Number(const std::string& name, int64_t fallback, int64_t low, int
   return v;
 }
 
-TORQPassword Args::Password() const {
-  TORQPassword p;
-  p.Password = Option("password").value_or("");
-  p.CipherId = static_cast<uint8_t>(Number("cipher", 0, 0, 7));
-  return p;
-}
+std::string Args::Password() const { return Option("password").value_or(""); }
+
+int Args::Cipher() const { return static_cast<int>(Number("cipher", 0, 0, 7)); }
 
 std::string JsonText(const std::string& cp1252) { return tools::JsonString(Cp1252ToUtf8(cp1252)); }
 

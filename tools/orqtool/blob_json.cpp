@@ -1,8 +1,7 @@
 #include "blob_json.h"
 
 #include "platform/text.h"
-#include "sqlengine/sql/value/base_types.h"
-#include "sqlengine/storage/blob/compressed_blob_stream.h"
+#include "sqlengine/api/orq_types.h"
 #include "value_json.h"
 
 namespace duz::orqtool {
@@ -10,9 +9,7 @@ namespace duz::orqtool {
 using tools::Json;
 using tools::JsonError;
 
-namespace {
-
-Json BytesToJson(const std::string& bytes, uint8_t baseType) {
+Json BlobToJson(const std::string& bytes, uint8_t baseType) {
   if (baseType == bftClob) return Json::MakeString(Cp1252ToUtf8(bytes));
   if (baseType == bftWideClob) {
     std::u16string wide(bytes.size() / 2, u'\0');
@@ -25,7 +22,7 @@ Json BytesToJson(const std::string& bytes, uint8_t baseType) {
   return o;
 }
 
-std::string JsonToBytes(const Json& json, uint8_t baseType) {
+std::string JsonToBlob(const Json& json, uint8_t baseType) {
   if (baseType == bftClob || baseType == bftWideClob) {
     if (json.kind != Json::String) throw JsonError("a text value is expected");
     const std::string text = Utf8ToCp1252(json.text);
@@ -40,16 +37,6 @@ std::string JsonToBytes(const Json& json, uint8_t baseType) {
   const Json* b = json.kind == Json::Object ? json.Find("base64") : nullptr;
   if (!b || b->kind != Json::String) throw JsonError("{\"base64\": ...} is expected");
   return Base64Decode(b->text);
-}
-
-}  // namespace
-
-Json BlobToJson(const TORQBlobValue& value, uint8_t baseType, uint8_t algorithm) {
-  return BytesToJson(DecodeBlobValue(algorithm, value), baseType);
-}
-
-TORQBlobValue JsonToBlob(const Json& json, uint8_t baseType, uint8_t algorithm, uint8_t mode, int32_t blockSize) {
-  return EncodeBlobValue(algorithm, mode, blockSize, JsonToBytes(json, baseType));
 }
 
 }  // namespace duz::orqtool

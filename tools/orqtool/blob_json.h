@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "sqlengine/storage/blob/blob_value.h"
 #include "tools/common/json.h"
 
 namespace duz::orqtool {
 
-// The value of a field of that base type stored with that compression
-// algorithm (0 = none).
-tools::Json BlobToJson(const TORQBlobValue& value, uint8_t baseType, uint8_t algorithm);
-// The value as the field stores it; tools::JsonError when the JSON is not of
-// the field's form.
-TORQBlobValue JsonToBlob(const tools::Json& json, uint8_t baseType, uint8_t algorithm, uint8_t mode,
-                         int32_t blockSize);
+// The content of a BLOB field of that base type.
+tools::Json BlobToJson(const std::string& content, uint8_t baseType);
+// The content for a field of that base type; tools::JsonError when the
+// JSON is not of the field's form.
+std::string JsonToBlob(const tools::Json& json, uint8_t baseType);
 
 }  // namespace duz::orqtool

@@ -1,14 +1,14 @@
 #include <iostream>
 
 #include "orq_command.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 
 namespace duz::orqtool {
 
 int RunCheck(const Args& args) {
   TORQDiskDatabaseData db;
-  db.OpenDatabase(args.File(), args.Password(), true, false, true);
+  db.OpenDatabase(args.File(), TORQPassword{args.Password(), uint8_t(args.Cipher())}, true, false, true);
   const auto problems = TORQTableChecker::CheckDatabase(db);
   for (const std::string& p : problems) std::cout << p << "\n";
   if (!problems.empty()) {

@@ -6,10 +6,9 @@
 #include "orq_command.h"
 #include "blob_json.h"
 #include "platform/text.h"
-#include "sqlengine/storage/blob/blob_header.h"
-#include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/records/field_type_catalogue.h"
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/api/orq_table.h"
+#include "sqlengine/api/orq_types.h"
 #include "value_json.h"
 
 namespace duz::orqtool {
@@ -20,11 +19,13 @@ namespace {
 
 Json Text(const std::string& cp1252) { return Json::MakeString(Cp1252ToUtf8(cp1252)); }
 
-Json TableJson(TORQDiskTable& t) {
+constexpr const char* kDatabaseName = "orqtool-dump";
+
+Json TableJson(TORQTable& t) {
   Json out = Json::MakeObject();
-  out.Add("name", Text(t.Name()));
+  out.Add("name", Text(t.TableName()));
   Json fields = Json::MakeArray();
-  const TORQFieldDefs& defs = t.Metadata().Fields;
+  const TORQFieldDefs& defs = t.EngineFieldDefs();
   for (int i = 0; i < defs.Count(); ++i) {
     Json f = Json::MakeObject();
     f.Add("name", Text(defs[i].Name));
@@ -35,8 +36,9 @@ Json TableJson(TORQDiskTable& t) {
   }
   out.Add("fields", std::move(fields));
   Json indexes = Json::MakeArray();
-  for (int i = 0; i < t.Metadata().Indexes.Count(); ++i) {
-    const TORQIndexDef& d = t.Metadata().Indexes[i];
+  const TORQIndexDefs& indexDefs = t.EngineIndexDefs();
+  for (int i = 0; i < indexDefs.Count(); ++i) {
+    const TORQIndexDef& d = indexDefs[i];
     Json ix = Json::MakeObject();
     ix.Add("name", Text(d.Name));
     Json cols = Json::MakeArray(), desc = Json::MakeArray(), ci = Json::MakeArray();
@@ -54,22 +56,16 @@ Json TableJson(TORQDiskTable& t) {
   }
   out.Add("indexes", std::move(indexes));
   Json rows = Json::MakeArray();
-  auto rec = t.NewRecord();
-  TORQNavigationRequest req;
-  req.GoFirst = true;
-  req.Record = rec.data();
-  for (int r = t.Records().GetRecord(t.SessionId(), req); r == nrOk; r = t.Records().GetRecord(t.SessionId(), req)) {
+  for (t.First(); !t.Eof(); t.Next()) {
     Json row = Json::MakeArray();
-    for (int f = 0; f < t.Layout().FieldCount(); ++f) {
-      if (IsBlobType(t.Layout().BaseType(f)) && !t.Layout().IsNull(rec.data(), f)) {
-        const TORQBlobReference ref = TORQBlobReference::Load(rec.data() + t.Layout().MemoryOffset(f));
-        row.Push(BlobToJson(t.Blobs()->Read(t.SessionId(), ref), t.Layout().BaseType(f), defs[f].BlobCompression));
-      } else
-        row.Push(VariantToJson(t.Layout().GetValue(rec.data(), f)));
+    for (int f = 0; f < defs.Count(); ++f) {
+      const TORQVariant v = t.EngineFieldValue(defs[f].Name);
+      if (IsBlobType(defs[f].StorageType) && !v.IsNull())
+        row.Push(BlobToJson(v.AsBytes(), defs[f].StorageType));
+      else
+        row.Push(VariantToJson(v));
     }
     rows.Push(std::move(row));
-    req.GoFirst = false;
-    req.Mode = nmNext;
   }
   out.Add("rows", std::move(rows));
   return out;
@@ -78,9 +74,14 @@ Json TableJson(TORQDiskTable& t) {
 }  // namespace
 
 int RunDump(const Args& args) {
-  TORQDiskDatabaseData db;
-  db.OpenDatabase(args.File(), args.Password(), true, false, false);
-  const int32_t session = db.ConnectSession(false);
+  TORQDatabase db;
+  db.SetDatabaseName(kDatabaseName);
+  db.SetDatabaseFileName(args.File());
+  db.SetPassword(args.Password());
+  db.SetCipherId(args.Cipher());
+  db.SetReadOnly(true);
+  db.SetSilentMode(true);
+  db.Open();
   std::vector<std::string> names = db.TableNames();
   if (auto only = args.Option("table")) {
     const std::string wanted = Utf8ToCp1252(*only);
@@ -93,14 +94,18 @@ int RunDump(const Args& args) {
   }
   Json tables = Json::MakeArray();
   for (const std::string& name : names) {
-    TORQDiskTable t(db, session, name);
+    TORQTable t;
+    t.SetDatabaseName(kDatabaseName);
+    t.SetTableName(name);
+    t.SetReadOnly(true);
+    t.Open();
     tables.Push(TableJson(t));
+    t.Close();
   }
   Json out = Json::MakeObject();
   out.Add("tables", std::move(tables));
   std::cout << tools::WriteJson(out) << "\n";
-  db.DisconnectSession(session);
-  db.CloseDatabase();
+  db.Close();
   return kExitOk;
 }
 

@@ -2,22 +2,14 @@
 #include <iostream>
 
 #include "orq_command.h"
-#include "platform/byte_order.h"
-#include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/page_cipher.h"
+#include "sqlengine/api/orq_file_info.h"
 
 namespace duz::orqtool {
 
 int RunInfo(const Args& args) {
-  TORQDiskDatabaseData db;
-  // Read-only and multi-user: nothing is written and no slot is taken.
-  db.OpenDatabase(args.File(), args.Password(), true, false, true);
-  auto& pm = db.Pages();
-  const TORQMainHeader& h = pm.Header();
-  uint8_t idBytes[4];
-  pm.ReadDirect(kNextObjectIdByte, idBytes, 4, 30400);
+  const TORQDatabaseFileInfo info = ReadDatabaseFileInfo(args.File(), args.Password(), args.Cipher());
   char version[32];
-  std::snprintf(version, sizeof version, "%.15g", h.FormatVersion);
+  std::snprintf(version, sizeof version, "%.15g", info.FormatVersion);
   std::string out = "{";
   auto field = [&](const char* name, const std::string& value) {
     if (out.size() > 1) out += ",";
@@ -25,23 +17,23 @@ int RunInfo(const Args& args) {
   };
   auto number = [](auto v) { return std::to_string(v); };
   field("file", JsonText(args.File()));
-  field("baseOffset", number(pm.BaseOffset()));
-  field("signature", JsonText(h.Signature));
+  field("baseOffset", number(info.BaseOffset));
+  field("signature", JsonText(info.Signature));
   field("formatVersion", version);
-  field("pageSize", number(h.PageSize));
-  field("pagesPerExtent", number(h.PagesPerExtent));
-  field("totalPageCount", number(h.TotalPageCount));
-  field("highestPageInUse", number(h.HighestPageInUse));
-  field("commitCounter", number(h.CommitCounter));
-  field("state", number(h.State));
-  field("needsRepair", db.NeedsRepair() ? "true" : "false");
-  field("encrypted", h.IsEncrypted() ? "true" : "false");
-  field("cipherId", h.IsEncrypted() ? number(pm.SessionCipherId()) : "null");
-  field("cipherName", h.IsEncrypted() ? JsonText(CipherName(pm.SessionCipherId())) : "null");
-  field("maxConnections", number(db.MaxConnections()));
-  field("nextObjectId", number(le::GetI32(idBytes)));
+  field("pageSize", number(info.PageSize));
+  field("pagesPerExtent", number(info.PagesPerExtent));
+  field("totalPageCount", number(info.TotalPageCount));
+  field("highestPageInUse", number(info.HighestPageInUse));
+  field("commitCounter", number(info.CommitCounter));
+  field("state", number(info.State));
+  field("needsRepair", info.NeedsRepair ? "true" : "false");
+  field("encrypted", info.Encrypted ? "true" : "false");
+  field("cipherId", info.Encrypted ? number(info.CipherId) : "null");
+  field("cipherName", info.Encrypted ? JsonText(info.CipherName) : "null");
+  field("maxConnections", number(info.MaxConnections));
+  field("nextObjectId", number(info.NextObjectId));
   std::string tables = "[";
-  for (const std::string& name : db.TableNames()) tables += (tables.size() > 1 ? "," : "") + JsonText(name);
+  for (const std::string& name : info.Tables) tables += (tables.size() > 1 ? "," : "") + JsonText(name);
   field("tables", tables + "]");
   std::cout << out << "}\n";
   return kExitOk;

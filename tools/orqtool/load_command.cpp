@@ -8,10 +8,9 @@
 #include "orq_command.h"
 #include "blob_json.h"
 #include "platform/text.h"
-#include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/storage/blob/blob_record_hooks.h"
-#include "sqlengine/storage/disk_database_data.h"
-#include "sqlengine/storage/records/field_type_catalogue.h"
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/api/orq_table.h"
+#include "sqlengine/api/orq_types.h"
 #include "value_json.h"
 
 namespace duz::orqtool {
@@ -76,36 +75,29 @@ TORQTableMetadata TableMetadata(const Json& t) {
   return m;
 }
 
-// Places a BLOB field's value, stored the way the field's compression
-// settings say, in the table's BLOB cache for the next insert.
-void SetBlob(TORQDiskTable& table, uint8_t* record, int field, const Json& value,
-             std::vector<TORQBlobCacheEntry*>& entries) {
-  if (value.kind == Json::Null) return;
-  const TORQFieldDef& def = table.Metadata().Fields[field];
-  entries.push_back(&TORQBlobRecordHooks::SetValue(
-      *table.Blobs(), table.Layout(), record, field,
-      JsonToBlob(value, def.StorageType, def.BlobCompression, def.BlobCompressionMode, def.BlobBlockSize)));
-}
+constexpr const char* kDatabaseName = "orqtool-load";
 
-// Inserts the table's rows in the open transaction.
-void LoadRows(TORQDiskTable& table, const Json& t, const std::string& name) {
-  const int fields = table.Layout().FieldCount();
-  if (const Json* rows = t.Find("rows")) {
-    for (const Json& row : rows->items) {
-      if (row.kind != Json::Array || static_cast<int>(row.items.size()) != fields)
-        throw JsonError("a row of table '" + Cp1252ToUtf8(name) + "' does not have " + std::to_string(fields) + " values");
-      auto rec = table.NewRecord();
-      std::vector<TORQBlobCacheEntry*> blobs;
-      for (int f = 0; f < fields; ++f) {
-        const Json& value = row.items[static_cast<size_t>(f)];
-        if (IsBlobType(table.Layout().BaseType(f)))
-          SetBlob(table, rec.data(), f, value, blobs);
-        else
-          table.Layout().SetValue(rec.data(), f, JsonToVariant(value, table.Layout().BaseType(f)));
-      }
-      table.Insert(rec.data());
-      for (TORQBlobCacheEntry* e : blobs) table.Blobs()->ReleaseCacheEntry(*e);
+// Appends the table's rows in the open transaction.
+void LoadRows(TORQTable& table, const Json& t, const std::string& name) {
+  const TORQFieldDefs& defs = table.EngineFieldDefs();
+  const int fields = defs.Count();
+  const Json* rows = t.Find("rows");
+  if (!rows) return;
+  for (const Json& row : rows->items) {
+    if (row.kind != Json::Array || static_cast<int>(row.items.size()) != fields)
+      throw JsonError("a row of table '" + Cp1252ToUtf8(name) + "' does not have " + std::to_string(fields) + " values");
+    table.Append();
+    for (int f = 0; f < fields; ++f) {
+      const Json& value = row.items[static_cast<size_t>(f)];
+      const uint8_t base = defs[f].StorageType;
+      TORQVariant v(base);
+      if (!IsBlobType(base))
+        v = JsonToVariant(value, base);
+      else if (value.kind != Json::Null)
+        v.SetAsBytes(JsonToBlob(value, base), base);
+      table.SetEngineFieldValue(defs[f].Name, v);
     }
+    table.Post();
   }
 }
 
@@ -122,26 +114,35 @@ int RunLoad(const Args& args) {
   std::stringstream text;
   text << in.rdbuf();
   const Json description = tools::ParseJson(text.str());
-  TORQDiskDatabaseData db;
-  db.OpenDatabase(args.File(), args.Password(), false, false, false);
-  const int32_t session = db.ConnectSession(false);
+  TORQDatabase db;
+  db.SetDatabaseName(kDatabaseName);
+  db.SetDatabaseFileName(args.File());
+  db.SetPassword(args.Password());
+  db.SetCipherId(args.Cipher());
+  db.SetSilentMode(true);
+  db.Open();
   for (const Json& t : Member(description, "tables").items) {
     const std::string name = NameOf(Member(t, "name"));
-    TORQDiskTable::Create(db, name, TableMetadata(t));
-    TORQDiskTable table(db, session, name);
-    table.InTransaction = true;
+    TORQTable table;
+    table.SetDatabaseName(kDatabaseName);
+    table.SetTableName(name);
+    table.TableDefs() = TableMetadata(t);
+    table.CreateTable();
+    table.Open();
+    db.StartTransaction();
     try {
       LoadRows(table, t, name);
-      table.Commit();
+      table.Close();
+      db.Commit();
     } catch (...) {
-      // The pages the rows took are already marked used in the allocation
-      // maps: give them back before the error ends the run.
-      table.Rollback();
+      // The rows' pages are already marked used in the allocation maps:
+      // rolling back gives them back before the error ends the run.
+      table.Close();
+      db.Rollback();
       throw;
     }
   }
-  db.DisconnectSession(session);
-  db.CloseDatabase();
+  db.Close();
   return kExitOk;
 }
 

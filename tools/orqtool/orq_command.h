@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/orq_password.h"
 
 namespace duz::orqtool {
 
@@ -35,8 +34,9 @@ class Args {
   std::optional<std::string> Option(const std::string& name) const;
   // An integer option within [low, high]; `fallback` when absent.
   int64_t Number(const std::string& name, int64_t fallback, int64_t low, int64_t high) const;
-  // --password and --cipher as a password record.
-  TORQPassword Password() const;
+  // --password and --cipher (0 when absent).
+  std::string Password() const;
+  int Cipher() const;
 
  private:
   std::vector<std::string> positional_;

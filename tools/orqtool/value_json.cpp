@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "sqlengine/sql/value/date_time.h"
+#include "sqlengine/api/orq_types.h"
 
 namespace duz::orqtool {
 

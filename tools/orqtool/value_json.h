@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/common/json.h"
-#include "sqlengine/sql/value/orq_variant.h"
+#include "sqlengine/api/orq_types.h"
 
 namespace duz::orqtool {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/value/common_type.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -83,12 +83,12 @@ void RaiseUnknownOperator(int nativeError, int op) {
 TAdvancedFieldType FoldResultType(TAdvancedFieldType first, TAdvancedFieldType second) {
   if (first == aftUnknown) return second;
   if (second == aftUnknown) return first;
-  const TBaseFieldType b1 = AdvancedToBase(first), b2 = AdvancedToBase(second);
+  const TBaseFieldType b1 = AdvancedToBaseType(first), b2 = AdvancedToBaseType(second);
   const uint8_t common = CommonArithmeticType(b1, b2);
   if (common == bftUnknown) return aftUnknown;
   if (common == b1) return first;
   if (common == b2) return second;
-  return BaseToAdvanced(common);
+  return BaseToAdvancedType(common);
 }
 
 TAdvancedFieldType TORQExprNode::FoldOperandTypes(size_t first) {

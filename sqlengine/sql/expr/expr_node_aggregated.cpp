@@ -1,7 +1,7 @@
 #include "sqlengine/sql/expr/expr_node_aggregated.h"
 
-#include "sqlengine/sql/expr/field_type_map.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {
@@ -78,7 +78,7 @@ TAdvancedFieldType TORQExprNodeAggregated::ResultType() {
   switch (Op) {
     case opAggSum: {
       TAdvancedFieldType arg = Operand(0).ResultType();
-      TBaseFieldType base = AdvancedToBase(arg);
+      TBaseFieldType base = AdvancedToBaseType(arg);
       return IsFloatType(base) || base == bftCurrency ? arg : aftLargeint;
     }
     case opAggAvg: return aftDouble;

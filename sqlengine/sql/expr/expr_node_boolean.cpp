@@ -3,7 +3,7 @@
 #include "sqlengine/sql/expr/expr_node_subquery.h"
 #include "sqlengine/sql/expr/like_match.h"
 #include "sqlengine/sql/value/common_type.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

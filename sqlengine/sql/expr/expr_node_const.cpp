@@ -1,13 +1,13 @@
 #include "sqlengine/sql/expr/expr_node_const.h"
 
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {
 
 TAdvancedFieldType TORQExprNodeConst::ResultType() {
   // An untyped NULL counts as a 32-bit integer.
   if (Value.Type() == bftUnknown) return aftInteger;
-  return BaseToAdvanced(Value.Type());
+  return BaseToAdvancedType(Value.Type());
 }
 
 int32_t TORQExprNodeConst::ResultSize() {

@@ -2,7 +2,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/sql/expr/expr_errors.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sqlengine/sql/expr/library_call.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {
 
@@ -24,7 +24,7 @@ const TORQVariant& TORQExprNodeStringFunction::Evaluate() {
 TAdvancedFieldType TORQExprNodeStringFunction::ResultType() {
   if (Op != opConcat) return LibraryResultType(OperatorName(Op), Operands, {});
   TAdvancedFieldType t = FoldOperandTypes();
-  return IsStringType(AdvancedToBase(t)) ? t : aftString;
+  return IsStringType(AdvancedToBaseType(t)) ? t : aftString;
 }
 
 int32_t TORQExprNodeStringFunction::ResultSize() {

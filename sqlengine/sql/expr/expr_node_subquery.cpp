@@ -2,7 +2,7 @@
 
 #include "sqlengine/sql/expr/expr_errors.h"
 #include "sqlengine/sql/value/orq_variant.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

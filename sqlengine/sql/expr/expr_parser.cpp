@@ -14,10 +14,10 @@
 #include "sqlengine/sql/expr/expr_node_subquery.h"
 #include "sqlengine/sql/expr/expr_node_system.h"
 #include "sqlengine/sql/expr/expr_errors.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/round.h"
 #include "sqlengine/sql/value/number_text.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {
@@ -810,7 +810,7 @@ TORQExprNodePtr TORQExprParser::Cast() {
   if (!IsWord(rwAS) && tok_.TokenType != tktComma) RaiseExpected(30076, "AS");
   Next();
   TAdvancedFieldType target = aftUnknown;
-  if (tok_.TokenType == tktString || tok_.TokenType == tktReservedWord) target = AdvancedTypeByName(tok_.Text);
+  if (tok_.TokenType == tktString || tok_.TokenType == tktReservedWord) target = SQLNameToAdvancedType(tok_.Text);
   // Binary types have no conversion from the other types.
   switch (target) {
     case aftUnknown: case aftBytes: case aftVarBytes: case aftBlob: case aftGraphic:

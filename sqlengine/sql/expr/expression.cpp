@@ -6,7 +6,7 @@
 #include "sqlengine/sql/expr/expr_node_const.h"
 #include "sqlengine/sql/expr/expr_node_field.h"
 #include "sqlengine/sql/expr/expr_node_subquery.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

@@ -4,8 +4,8 @@
 
 #include "sqlengine/sql/expr/expr_node_const.h"
 #include "sqlengine/sql/functions/function_library.h"
-#include "sqlengine/sql/expr/field_type_map.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {
@@ -34,7 +34,7 @@ TAdvancedFieldType LibraryResultType(std::string_view name, std::vector<TORQExpr
                                      const TLibraryExtras& extras) {
   const TORQFunction& f = Find(name);
   std::vector<TORQFunctionArg> args;
-  auto extra = [&](const TORQVariant& v) { args.push_back({static_cast<uint8_t>(BaseToAdvanced(v.Type())), &v}); };
+  auto extra = [&](const TORQVariant& v) { args.push_back({static_cast<uint8_t>(BaseToAdvancedType(v.Type())), &v}); };
   for (const TORQVariant& v : extras.Leading) extra(v);
   for (auto& o : operands) {
     auto* c = dynamic_cast<TORQExprNodeConst*>(o.get());

@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/value/date_formater.h"
 
 namespace duz::fn {
@@ -28,7 +28,7 @@ void Extract(Args a, TORQVariant& r) {
 
 void ToDate(Args a, TORQVariant& r) {
   TDateFormater picture(a[1].AsString());
-  uint8_t type = AdvancedToBase(picture.ResultType());
+  uint8_t type = AdvancedToBaseType(picture.ResultType());
   r.Clear(type);
   if (AnyNull(a)) return;
   TORQVariant stamp;

@@ -5,7 +5,7 @@
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/sql/functions/function_impl.h"
 #include "sqlengine/sql/expr/expr_node.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {
 namespace fn {
@@ -22,7 +22,7 @@ namespace {
 
 void Cast(Args a, TORQVariant& r) {
   uint8_t advanced = static_cast<uint8_t>(a[1].AsInt32());
-  uint8_t base = AdvancedToBase(advanced);
+  uint8_t base = AdvancedToBaseType(advanced);
   if (base == bftUnknown || a[1].AsInt32() != advanced)
     throw EORQException(Format("Cannot convert an expression to specified type: '%s'", a[1].AsString().c_str()),
                         30077, true);

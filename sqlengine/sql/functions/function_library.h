@@ -30,9 +30,10 @@
 //   target that has no storage type, "Unknown rounding mode: '%s'", and
 //   "Invalid floating point operation" for arguments outside a mathematical
 //   function's domain.
-// - ROUND, MimeToBin, the type table and the result-type fold are the
-//   expression nodes' own (expr/round.h, expr/mime.h, expr/field_type_map.h,
-//   FoldResultType), so both paths compute the same results.
+// - ROUND, MimeToBin and the result-type fold are the expression nodes' own
+//   (expr/round.h, expr/mime.h, FoldResultType) and the type table is the
+//   engine's one catalogue (storage/records/field_type_catalogue.h), so both
+//   paths compute the same results.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "platform/system.h"
 #include "sqlengine/sql/functions/function_impl.h"
 #include "platform/text.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/round.h"
 
 namespace duz::fn {
@@ -137,7 +137,7 @@ void Round(Args a, TORQVariant& r) {
 
 uint8_t NumberOfArgument(ArgTypes a) {
   if (a[0].AdvancedType == aftUnknown) return aftUnknown;
-  return IsNumber(AdvancedToBase(a[0].AdvancedType)) ? a[0].AdvancedType : uint8_t{aftDouble};
+  return IsNumber(AdvancedToBaseType(a[0].AdvancedType)) ? a[0].AdvancedType : uint8_t{aftDouble};
 }
 
 uint8_t RoundType(ArgTypes a) { return a.size() == 1 ? uint8_t{aftInteger} : uint8_t{aftDouble}; }

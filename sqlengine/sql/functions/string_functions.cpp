@@ -3,7 +3,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/sql/functions/function_impl.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/mime.h"
 
 namespace duz::fn {
@@ -94,12 +94,12 @@ void MimeToBin(Args a, TORQVariant& r) {
 }
 
 uint8_t StringOfArgument(ArgTypes a) {
-  uint8_t base = AdvancedToBase(a[0].AdvancedType);
+  uint8_t base = AdvancedToBaseType(a[0].AdvancedType);
   return IsStringType(base) ? a[0].AdvancedType : uint8_t{aftString};
 }
 
 uint8_t SubstringType(ArgTypes a) {
-  return IsWideStringType(AdvancedToBase(a[0].AdvancedType)) ? uint8_t{aftWideString} : uint8_t{aftString};
+  return IsWideStringType(AdvancedToBaseType(a[0].AdvancedType)) ? uint8_t{aftWideString} : uint8_t{aftString};
 }
 
 }  // namespace duz::fn

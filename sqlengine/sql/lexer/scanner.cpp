@@ -4,7 +4,7 @@
 
 #include "sqlengine/sql/lexer/ascii.h"
 #include "sqlengine/sql/lexer/sql_params.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

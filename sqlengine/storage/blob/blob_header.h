@@ -20,6 +20,39 @@ constexpr uint16_t kAmbiguousBlobSlot = 255;
 // Small-BLOB ids run 0..65534; 65535 would read as the large-BLOB slot.
 constexpr uint16_t kMaxSmallBlobId = 65534;
 
+// BLOB reference, kBlobReferenceSize bytes, little-endian:
+//   offset  size  field
+//        0     4  page number; 0 or -1 = no BLOB data
+//        4     2  slot: kLargeBlobSlot for a large BLOB, else a small-BLOB id
+namespace blob_reference_at {
+constexpr size_t kPageNo = 0;
+constexpr size_t kSlot = 4;
+}  // namespace blob_reference_at
+
+// BLOB header, kBlobHeaderSize bytes, little-endian:
+//   offset  size  field
+//        0     2  small-BLOB id (unused for large BLOBs)
+//        2     4  block count
+//        6     8  stored size: the bytes that follow in the store
+//       14     8  uncompressed size
+namespace blob_header_at {
+constexpr size_t kId = 0;
+constexpr size_t kBlockCount = 2;
+constexpr size_t kStoredSize = 6;
+constexpr size_t kUncompressedSize = 14;
+}  // namespace blob_header_at
+
+// Page-list locator of a large BLOB, kBlobLocatorSize bytes, little-endian:
+//   offset  size  field
+//        0     4  page where the list of data pages starts
+//        4     2  offset of the list in that page's data area
+//        6     4  number of data pages
+namespace blob_locator_at {
+constexpr size_t kPageNo = 0;
+constexpr size_t kOffset = 4;
+constexpr size_t kPageCount = 6;
+}  // namespace blob_locator_at
+
 struct TORQBlobReference {
   int32_t PageNo = -1;
   int16_t Slot = -1;

@@ -8,7 +8,7 @@
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/buffer_compression.h"
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -27,34 +27,35 @@ int AsInt(int64_t v) { return static_cast<int>(v); }
 
 TORQCompressedStreamSettings TORQCompressedStreamSettings::Load(const uint8_t* p) {
   TORQCompressedStreamSettings s;
-  s.BlockSize = le::GetI32(p);
-  s.BlockCount = le::GetI64(p + 4);
-  s.UncompressedSize = le::GetI64(p + 12);
-  s.StartPosition = le::GetI64(p + 20);
-  s.Algorithm = p[28];
-  s.Mode = p[29];
+  s.BlockSize = le::GetI32(p + stream_settings_at::kBlockSize);
+  s.BlockCount = le::GetI64(p + stream_settings_at::kBlockCount);
+  s.UncompressedSize = le::GetI64(p + stream_settings_at::kUncompressedSize);
+  s.StartPosition = le::GetI64(p + stream_settings_at::kStartPosition);
+  s.Algorithm = p[stream_settings_at::kAlgorithm];
+  s.Mode = p[stream_settings_at::kMode];
   return s;
 }
 
 void TORQCompressedStreamSettings::Store(uint8_t* p) const {
-  le::PutI32(p, BlockSize);
-  le::PutI64(p + 4, BlockCount);
-  le::PutI64(p + 12, UncompressedSize);
-  le::PutI64(p + 20, StartPosition);
-  p[28] = Algorithm;
-  p[29] = Mode;
-  p[30] = p[31] = 0;
+  le::PutI32(p + stream_settings_at::kBlockSize, BlockSize);
+  le::PutI64(p + stream_settings_at::kBlockCount, BlockCount);
+  le::PutI64(p + stream_settings_at::kUncompressedSize, UncompressedSize);
+  le::PutI64(p + stream_settings_at::kStartPosition, StartPosition);
+  p[stream_settings_at::kAlgorithm] = Algorithm;
+  p[stream_settings_at::kMode] = Mode;
+  p[stream_settings_at::kPadding] = p[stream_settings_at::kPadding + 1] = 0;
 }
 
 TORQCompressedBlockHeader TORQCompressedBlockHeader::Load(const uint8_t* p) {
-  return {le::GetI32(p), le::GetI32(p + 4), le::GetU32(p + 8), le::GetI64(p + 12)};
+  return {le::GetI32(p + block_header_at::kCompressedSize), le::GetI32(p + block_header_at::kUncompressedSize),
+          le::GetU32(p + block_header_at::kChecksum), le::GetI64(p + block_header_at::kNextDistance)};
 }
 
 void TORQCompressedBlockHeader::Store(uint8_t* p) const {
-  le::PutI32(p, CompressedSize);
-  le::PutI32(p + 4, UncompressedSize);
-  le::PutU32(p + 8, Checksum);
-  le::PutI64(p + 12, NextDistance);
+  le::PutI32(p + block_header_at::kCompressedSize, CompressedSize);
+  le::PutI32(p + block_header_at::kUncompressedSize, UncompressedSize);
+  le::PutU32(p + block_header_at::kChecksum, Checksum);
+  le::PutI64(p + block_header_at::kNextDistance, NextDistance);
 }
 
 int32_t DefaultStreamBlockSize(uint8_t mode) {

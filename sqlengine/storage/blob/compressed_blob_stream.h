@@ -1,10 +1,9 @@
-// A value compressed block by block: each block is a 20-byte header (i32
-// compressed size c, i32 uncompressed size u, u32 page checksum of the u
-// bytes, i64 distance to the next header = c + 20) followed by the c bytes.
-// Blocks are independent so that reading a range decompresses only the
-// blocks it touches.
+// A value compressed block by block: each block is a block header followed
+// by its compressed bytes. Blocks are independent so that reading a range
+// decompresses only the blocks it touches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +16,38 @@ constexpr size_t kBlockHeaderSize = 20;
 constexpr size_t kStreamSettingsSize = 32;
 constexpr int32_t kDefaultBlobBlockSize = 102400;
 
+// Block header, kBlockHeaderSize bytes, little-endian:
+//   offset  size  field
+//        0     4  compressed size c
+//        4     4  uncompressed size u
+//        8     4  page checksum of the u uncompressed bytes
+//       12     8  distance from this header to the next one: c + 20
+namespace block_header_at {
+constexpr size_t kCompressedSize = 0;
+constexpr size_t kUncompressedSize = 4;
+constexpr size_t kChecksum = 8;
+constexpr size_t kNextDistance = 12;
+}  // namespace block_header_at
+
+// Stream settings record, kStreamSettingsSize bytes, little-endian:
+//   offset  size  field
+//        0     4  block size (uncompressed bytes per block)
+//        4     8  block count
+//       12     8  uncompressed size
+//       20     8  start position in the underlying store
+//       28     1  algorithm id
+//       29     1  mode
+//       30     2  padding, zero
+namespace stream_settings_at {
+constexpr size_t kBlockSize = 0;
+constexpr size_t kBlockCount = 4;
+constexpr size_t kUncompressedSize = 12;
+constexpr size_t kStartPosition = 20;
+constexpr size_t kAlgorithm = 28;
+constexpr size_t kMode = 29;
+constexpr size_t kPadding = 30;
+}  // namespace stream_settings_at
+
 struct TORQCompressedStreamSettings {
   int32_t BlockSize = kDefaultBlobBlockSize;
   int64_t BlockCount = 0;
@@ -26,7 +57,7 @@ struct TORQCompressedStreamSettings {
   uint8_t Mode = 6;
 
   static TORQCompressedStreamSettings Load(const uint8_t* p);
-  void Store(uint8_t* p) const;  // 32 bytes
+  void Store(uint8_t* p) const;
 };
 
 struct TORQCompressedBlockHeader {

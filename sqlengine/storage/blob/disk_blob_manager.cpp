@@ -3,7 +3,7 @@
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/blob/large_blob.h"
 #include "sqlengine/storage/blob/shared_blob_page.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {

@@ -6,7 +6,7 @@
 
 #include "sqlengine/storage/blob/blob_header.h"
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_hold.h"
 #include "sqlengine/storage/page_types.h"
 

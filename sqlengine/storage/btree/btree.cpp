@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
 
 namespace duz {

@@ -1,7 +1,7 @@
 #include "sqlengine/storage/btree/btree_page_index.h"
 
 #include "platform/byte_order.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

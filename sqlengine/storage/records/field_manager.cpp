@@ -1,6 +1,6 @@
 #include "sqlengine/storage/records/field_manager.h"
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {

@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "sqlengine/orq_exception.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -95,14 +95,14 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 std::span<const TSQLFieldType> SQLFieldTypes() { return kRows; }
 
-uint8_t AdvancedToBaseType(int t) {
+TBaseFieldType AdvancedToBaseType(int t) {
   auto r = FirstRow([t](const TSQLFieldType& x) { return x.AdvancedType == t; });
-  return r ? r->BaseType : 0;
+  return r ? static_cast<TBaseFieldType>(r->BaseType) : bftUnknown;
 }
 
-uint8_t BaseToAdvancedType(int t) {
+TAdvancedFieldType BaseToAdvancedType(int t) {
   auto r = FirstRow([t](const TSQLFieldType& x) { return x.BaseType == t; });
-  return r ? r->AdvancedType : 0;
+  return r ? static_cast<TAdvancedFieldType>(r->AdvancedType) : aftUnknown;
 }
 
 uint8_t AdvancedToDatasetType(int t) {
@@ -116,9 +116,9 @@ uint8_t DatasetToAdvancedType(int t) {
   return r->AdvancedType;
 }
 
-uint8_t SQLNameToAdvancedType(std::string_view name) {
+TAdvancedFieldType SQLNameToAdvancedType(std::string_view name) {
   auto r = FirstRow([name](const TSQLFieldType& x) { return SameTextIgnoringCase(x.Name, name); });
-  return r ? r->AdvancedType : 0;
+  return r ? static_cast<TAdvancedFieldType>(r->AdvancedType) : aftUnknown;
 }
 
 std::string AdvancedTypeName(int t) {

@@ -1,6 +1,8 @@
 // The type catalogue: SQL type names, the advanced type id SQL declares, the
 // base type id a value is stored as, and the dataset field type it surfaces
 // as. Every lookup takes the first matching row, so the row order matters.
+// The one table of type names: storage, metadata and expressions (result
+// types, CAST targets) all look types up here.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +25,13 @@ struct TSQLFieldType {
 std::span<const TSQLFieldType> SQLFieldTypes();
 
 // 0 when no row matches.
-uint8_t AdvancedToBaseType(int advancedType);
-uint8_t BaseToAdvancedType(int baseType);
+TBaseFieldType AdvancedToBaseType(int advancedType);
+TAdvancedFieldType BaseToAdvancedType(int baseType);
 uint8_t AdvancedToDatasetType(int advancedType);
 // "Unknown DataType: '%s'" (30289) for a dataset type no row carries.
 uint8_t DatasetToAdvancedType(int datasetType);
 // Case-insensitive; 0 for an unknown name.
-uint8_t SQLNameToAdvancedType(std::string_view name);
+TAdvancedFieldType SQLNameToAdvancedType(std::string_view name);
 // "Unknown" for an id no row carries.
 std::string AdvancedTypeName(int advancedType);
 std::string BaseTypeCatalogueName(int baseType);

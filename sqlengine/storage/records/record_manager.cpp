@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "sqlengine/orq_exception.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page.h"
 #include "sqlengine/storage/page_manager.h"
 #include "sqlengine/storage/records/record_page.h"

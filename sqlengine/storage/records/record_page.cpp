@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

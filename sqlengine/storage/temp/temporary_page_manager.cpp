@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/system.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/temp/memory_page_manager.h"
 
 namespace duz {

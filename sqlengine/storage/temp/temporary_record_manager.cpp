@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/system.h"
-#include "sqlengine/storage/orq_raise.h"
+#include "sqlengine/orq_raise.h"
 
 namespace duz {
 

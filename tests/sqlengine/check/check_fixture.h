@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/api/metadata/disk_table.h"
-#include "sqlengine/api/metadata/table_checker.h"
+#include "sqlengine/table/disk_table.h"
+#include "sqlengine/table/table_checker.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/free_space_map.h"
 #include "sqlengine/storage/page.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "sqlengine/api/metadata/table_checker_blob.h"
+#include "sqlengine/table/table_checker_blob.h"
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/buffer_compression.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/btree/btree_page_index.h"
 #include "sqlengine/storage/disk_database_data.h"

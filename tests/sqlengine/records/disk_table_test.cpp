@@ -2,7 +2,7 @@
 // navigation and record numbers, persistence, repair and drop.
 #include <gtest/gtest.h>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"

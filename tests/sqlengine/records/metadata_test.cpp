@@ -1,8 +1,8 @@
 // Metadata blocks byte for byte, loading back, and refused content.
 #include <gtest/gtest.h>
 
-#include "sqlengine/api/metadata/constraint_manager.h"
-#include "sqlengine/api/metadata/table_metadata.h"
+#include "sqlengine/table/constraint_manager.h"
+#include "sqlengine/table/table_metadata.h"
 #include "sqlengine/orq_exception.h"
 
 namespace duz {

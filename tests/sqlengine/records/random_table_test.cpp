@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "support/temp_dir.h"
 

@@ -39,14 +39,7 @@ class Server {
     if (cmd == "await") {  // a start line for children that should race
       std::string file;
       in >> file;
-      // Spins rather than sleeps, so that both children leave the line at
-      // nearly the same moment.
-      const uint64_t deadline = os::TickCount() + 10000;
-      while (!os::FileExists(file)) {
-        if (os::TickCount() > deadline) return "timeout";
-        std::this_thread::yield();
-      }
-      return "ok";
+      return AwaitFile(file);
     }
     if (cmd == "close") {
       locks_.clear();
@@ -186,20 +179,13 @@ class Server {
 
 int Serve() {
   Server server;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string answer;
+  return ServeCommandLines([&](std::istringstream& in) {
     try {
-      answer = server.Run(in);
+      return server.Run(in);
     } catch (const EORQException& e) {
-      answer = "error " + std::to_string(e.NativeError());
-    } catch (const std::exception& e) {
-      answer = std::string("error ") + e.what();
+      return "error " + std::to_string(e.NativeError());
     }
-    std::cout << answer << std::endl;
-  }
-  return 0;
+  });
 }
 
 // Runs before the test framework's main when this binary is the child.

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/storage/free_space_map.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../storage/storage_fixture.h"
-#include "sqlengine/api/metadata/disk_table.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/temp/memory_record_manager.h"
 #include "support/temp_dir.h"

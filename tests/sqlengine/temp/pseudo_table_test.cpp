@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/temp/memory_page_manager.h"
-#include "sqlengine/storage/temp/pseudo_database_data.h"
+#include "sqlengine/table/temp/pseudo_database_data.h"
 
 namespace duz {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sqlengine/sql/expr/expr_node.h"
-#include "sqlengine/sql/expr/field_type_map.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/mime.h"
 #include "sqlengine/sql/expr/round.h"
 #include "sqlengine/sql/functions/function_library.h"
@@ -295,18 +295,18 @@ TEST(ResultTypes, FoldAndTypeTableLookups) {
               +r.Expected)
         << +r.First << "," << +r.Second;
 
-  EXPECT_EQ(+AdvancedToBase(aftTimeStamp), +bftDateTime);
-  EXPECT_EQ(+AdvancedToBase(aftGraphic), +bftBlob);
-  EXPECT_EQ(+AdvancedToBase(aftAutoIncCardinal), +bftUnsignedInt32);
-  EXPECT_EQ(+AdvancedToBase(aftGuid), +bftChar);
-  EXPECT_EQ(+AdvancedToBase(37), +bftUnknown);
-  EXPECT_EQ(+BaseToAdvanced(bftDouble), +aftDouble);
-  EXPECT_EQ(+BaseToAdvanced(bftSignedInt32), +aftInteger);
-  EXPECT_EQ(+BaseToAdvanced(bftVarchar), +aftString);
-  EXPECT_EQ(+BaseToAdvanced(bftClob), +aftMemo);
-  EXPECT_EQ(+BaseToAdvanced(bftBlob), +aftBlob);
-  EXPECT_EQ(+BaseToAdvanced(bftBoolean), +aftBoolean);
-  EXPECT_EQ(+BaseToAdvanced(25), +aftUnknown);
+  EXPECT_EQ(+AdvancedToBaseType(aftTimeStamp), +bftDateTime);
+  EXPECT_EQ(+AdvancedToBaseType(aftGraphic), +bftBlob);
+  EXPECT_EQ(+AdvancedToBaseType(aftAutoIncCardinal), +bftUnsignedInt32);
+  EXPECT_EQ(+AdvancedToBaseType(aftGuid), +bftChar);
+  EXPECT_EQ(+AdvancedToBaseType(37), +bftUnknown);
+  EXPECT_EQ(+BaseToAdvancedType(bftDouble), +aftDouble);
+  EXPECT_EQ(+BaseToAdvancedType(bftSignedInt32), +aftInteger);
+  EXPECT_EQ(+BaseToAdvancedType(bftVarchar), +aftString);
+  EXPECT_EQ(+BaseToAdvancedType(bftClob), +aftMemo);
+  EXPECT_EQ(+BaseToAdvancedType(bftBlob), +aftBlob);
+  EXPECT_EQ(+BaseToAdvancedType(bftBoolean), +aftBoolean);
+  EXPECT_EQ(+BaseToAdvancedType(25), +aftUnknown);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "sqlengine/api/orq_query.h"
+
+#include <cctype>
+
+#include "sqlengine/orq_raise.h"
+
+namespace duz {
+namespace {
+
+bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+}  // namespace
+
+TORQQuery::TORQQuery(std::string name) { SetName(std::move(name)); }
+
+TORQQuery::~TORQQuery() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the cursor is freed with the object.
+  }
+}
+
+std::vector<std::string> TORQQuery::ScanParamNames(const std::string& sql) {
+  std::vector<std::string> names;
+  const size_t n = sql.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const size_t close = sql.find(c, i + 1);
+      i = close == std::string::npos ? n : close + 1;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      const size_t eol = sql.find('\n', i);
+      i = eol == std::string::npos ? n : eol + 1;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t close = sql.find("*/", i + 2);
+      i = close == std::string::npos ? n : close + 2;
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      i += 2;
+    } else if (c == ':' && i + 1 < n && IsNameChar(static_cast<unsigned char>(sql[i + 1]))) {
+      size_t j = i + 1;
+      while (j < n && IsNameChar(static_cast<unsigned char>(sql[j]))) ++j;
+      names.push_back(sql.substr(i + 1, j - i - 1));
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return names;
+}
+
+void TORQQuery::SetSQL(const std::string& text) {
+  Close();
+  Unprepare();
+  sql_ = text;
+  if (!paramCheck_) return;
+  TParams old = std::move(params_);
+  params_ = TParams();
+  for (const std::string& name : ScanParamNames(sql_)) {
+    TParam& p = params_.CreateParam(ftUnknown, name);
+    if (TParam* before = old.FindParam(name)) {
+      p.SetDataType(before->DataType());
+      if (before->Bound()) {
+        p.SetValue(before->Value());
+        p.SetBound(true);
+      }
+    }
+  }
+}
+
+void TORQQuery::SetRequestLive(bool value) {
+  CheckInactive();
+  requestLive_ = value;
+}
+
+void TORQQuery::Prepare() {
+  CheckInactive();
+  if (sql_.size() < 2) RaiseORQ(10650, "No SQL statement available");
+  prepared_ = true;
+}
+
+void TORQQuery::RaiseNoProcessor() const {
+  RaiseORQ(10651, "SQL statements cannot be executed: the statement processor is not part of this build");
+}
+
+void TORQQuery::ExecSQL() {
+  Close();
+  AcquireDatabase();
+  try {
+    Prepare();
+    RaiseNoProcessor();
+  } catch (...) {
+    ReleaseDatabase();
+    throw;
+  }
+}
+
+void TORQQuery::InternalOpen() {
+  AcquireDatabase();
+  try {
+    if (sql_.size() < 2) RaiseORQ(10650, "No SQL statement available");
+    prepared_ = true;
+    RaiseNoProcessor();
+  } catch (...) {
+    ReleaseDatabase();
+    throw;
+  }
+}
+
+}  // namespace duz

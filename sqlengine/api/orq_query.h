@@ -1,0 +1,58 @@
+// TORQQuery: an SQL text executed as a script (ExecSQL) or opened as a
+// dataset over its result. With ParamCheck the text's ":name" parameters
+// become the Params items.
+#pragma once
+
+#include <string>
+
+#include "dataset/params.h"
+#include "sqlengine/api/orq_dataset.h"
+
+namespace duz {
+
+class TORQQuery : public TORQDataSet {
+ public:
+  explicit TORQQuery(std::string name = "");
+  ~TORQQuery() override;
+
+  const std::string& SQL() const { return sql_; }
+  // Closes and unprepares the query; with ParamCheck the parameters are
+  // scanned again (values of names that remain are kept).
+  void SetSQL(const std::string& text);
+  bool ParamCheck() const { return paramCheck_; }
+  void SetParamCheck(bool value) { paramCheck_ = value; }
+  TParams& Params() { return params_; }
+  // The first parameter of that name ("Parameter '%s' not found").
+  TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+  bool RequestLive() const { return requestLive_; }
+  void SetRequestLive(bool value);
+
+  // "No SQL statement available" for a text shorter than two characters;
+  // "Cannot perform this operation on an open dataset" when open.
+  void Prepare();
+  void Unprepare() { prepared_ = false; }
+  bool Prepared() const { return prepared_; }
+  // Runs every statement of the text in order; leaves the query closed.
+  void ExecSQL();
+
+  bool IsQuery() const override { return true; }
+
+  // The ":name" parameters of an SQL text, in order of appearance (a name
+  // as often as it appears); quoted text and comments are skipped, "::"
+  // stands for a colon.
+  static std::vector<std::string> ScanParamNames(const std::string& sql);
+
+ protected:
+  void InternalOpen() override;
+
+ private:
+  [[noreturn]] void RaiseNoProcessor() const;
+
+  std::string sql_;
+  bool paramCheck_ = true;
+  bool requestLive_ = false;
+  bool prepared_ = false;
+  TParams params_;
+};
+
+}  // namespace duz

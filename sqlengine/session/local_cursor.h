@@ -1,0 +1,188 @@
+// The cursor of a local session over a disk table, a TEMP table or a
+// MEMORY table. Every table-data access runs inside the database data's
+// in-process lock. In a multi-user session edits take table and record
+// locks with the bounded retries below; in single-user mode the same steps
+// run without them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sqlengine/session/cursor.h"
+#include "sqlengine/sql/expr/expression.h"
+
+namespace duz {
+
+class TORQLocalSession;
+class TORQCursorTableAccess;
+class TORQTemporaryIndexes;
+class TORQTemporaryIndex;
+class TORQBTreeRecordIndex;
+class TORQTableLocksFile;
+struct TORQTemporaryIndexRow;
+struct TORQKeyPath;
+class TORQLocalCursor;
+
+// Holds the database data's in-process lock for a cursor (nested use counts).
+class TORQCursorAccessGuard {
+ public:
+  explicit TORQCursorAccessGuard(TORQLocalCursor& cursor);
+  ~TORQCursorAccessGuard();
+  TORQCursorAccessGuard(const TORQCursorAccessGuard&) = delete;
+  TORQCursorAccessGuard& operator=(const TORQCursorAccessGuard&) = delete;
+
+ private:
+  TORQLocalCursor& cursor_;
+};
+
+// Waits of multi-user editing.
+struct TORQCursorLockWaits {
+  int EditAttempts = 900;       // table lock of PrepareEdit, base delay below
+  unsigned EditBaseDelayMs = 100;
+  int PostAttempts = 2250;      // table lock of Post and of BLOB streams
+  unsigned PostDelayMs = 40;
+  int RecordAttempts = 15;      // record lock, at most attempts x delay in all
+  unsigned RecordDelayMs = 100;
+};
+
+class TORQLocalCursor : public TORQCursor {
+ public:
+  TORQLocalCursor(TORQLocalSession& session, TORQCursorSettings settings);
+  ~TORQLocalCursor() override;
+
+  // The waits every cursor uses. Tests shorten them through this seam;
+  // nullptr restores the product's values.
+  static void SetLockWaitsForTesting(const TORQCursorLockWaits* waits);
+  static const TORQCursorLockWaits& LockWaits();
+
+  TORQLocalSession& LocalSession() const { return local_; }
+  bool IsTemporaryTable() const { return settings_.Temporary; }
+  // The current position; before-first / after-last flags.
+  const TORQRecordId& CurrentId() const { return current_; }
+  bool AtBegin() const { return atBegin_; }
+  bool AtEnd() const { return atEnd_; }
+
+  void CreateTable() override;
+  void DeleteTable() override;
+  void EmptyTable() override;
+  void RenameTable(const std::string& newName) override;
+  void BuildFieldDefs() override;
+  void OpenTable() override;
+  void CloseTable() override;
+  void BeginExclusiveAccess() override;
+  void EndExclusiveAccess() override;
+  bool LockTable(int kind, int attempts, unsigned delayMs) override;
+  void UnlockTable(int kind) override;
+  void RenameTableField(const std::string& oldName, const std::string& newName) override;
+  void RefreshIndexDefs() override;
+  void AddIndex(const TORQIndexDef& index) override;
+  void DeleteIndex(const std::string& name) override;
+  void DeleteAllIndexes() override;
+  void RestructureTable(const TORQTableMetadata& target, const TORQRestructureMap& map) override;
+  void CheckRestructure(const TORQTableMetadata& target, const TORQRestructureMap& map) override;
+  void CopyFieldValue(uint8_t* buffer, int field, TORQCursor& source, const uint8_t* sourceBuffer,
+                      int sourceField) override;
+  void InitRecordBuffer(uint8_t* buffer) override;
+  void FreeRecordBuffer(uint8_t* buffer) override;
+  int64_t GetRecordCount() override;
+  int GetRecord(uint8_t* buffer, int mode, bool lock = false) override;
+  void SetRecNo(int64_t recNo) override;
+  int64_t GetRecNo() override;
+  int ComparePositions(const uint8_t* bookmark1, const uint8_t* bookmark2) override;
+  void SetToBegin() override;
+  void SetToEnd() override;
+  void PrepareEdit(uint8_t* buffer) override;
+  void Cancel() override;
+  void Post(uint8_t* buffer, const uint8_t* previousImage, bool insert) override;
+  void Delete(const uint8_t* buffer) override;
+  bool RefreshRecord(uint8_t* buffer) override;
+  void SetIndexByFields(const std::string& fieldList) override;
+  void SetFilter(const std::string& text, const TORQFilterOptions& options) override;
+  void ClearFilter() override;
+  bool Locate(const std::string& fieldList, const std::vector<TORQVariant>& values,
+              const TORQLocateOptions& options) override;
+  bool MoveToRecordId(const TORQRecordId& id) override;
+  bool FindKey(const std::vector<TORQVariant>& values, bool partial, bool nearest) override;
+  std::unique_ptr<TORQLocalBLOBStream> OpenBlobStream(uint8_t* buffer, int field, TBlobStreamMode mode) override;
+  void CloseBlobStream(TORQLocalBLOBStream* stream) override;
+  void FreeBlobStreams(bool onlyUnmodified) override;
+  int32_t GetTableCounter() override;
+  void BeginBulkUpdate() override;
+  void CommitBulkUpdate() override;
+  void RollbackBulkUpdate() override;
+  void CheckConstraints(const uint8_t* buffer, bool inserting) override;
+
+  std::string BlobContent(const uint8_t* buffer, int tableField) override;
+  void SetBlobContent(uint8_t* buffer, int tableField, const std::string& content) override;
+  // The session committed or rolled back: cached table state is reloaded
+  // and the locks of its transaction are gone.
+  void AfterCommit();
+  void AfterRollback();
+
+ private:
+  friend class TORQCursorAccessGuard;
+  TORQCursorTableAccess& Table() const;
+  void OpenAccess(bool allowCreate);
+  void CloseAccess();
+  // Other sessions and processes may have written: counters re-read.
+  void Refresh();
+
+  // Navigation. The index the cursor follows (nullptr: physical order).
+  TORQBTreeRecordIndex* CurrentIndex(int32_t& treeSession);
+  std::vector<TORQVariant> KeyValuesOf(TORQBTreeRecordIndex& index, const uint8_t* record);
+  std::vector<TORQTemporaryIndexRow> TemporaryIndexRows();
+  bool PathOfCurrent(TORQBTreeRecordIndex& index, int32_t session, TORQKeyPath& path, bool& exact);
+  // The next / prior record of the view; the flags move at the ends.
+  int Step(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
+  void SetCurrent(const TORQRecordId& id);
+  void Deliver(uint8_t* buffer, const std::vector<uint8_t>& record, const TORQRecordId& id);
+  bool Passes(const uint8_t* record);
+  bool IdPasses(const TORQRecordId& id);
+  void EnsureBitmap();
+  // BLOB cache entries this cursor gave a buffer.
+  void ReleaseOwnBlobs(uint8_t* buffer);
+  void ReleaseOwnBlob(uint8_t* buffer, int tableField);
+
+  // Locks of multi-user editing.
+  TORQTableLocksFile* LocksFile(int32_t& tableId);
+  void SleepOutside(unsigned ms);
+  bool TakeTableLockOutside(int kind, int attempts, unsigned delayMs, bool randomDelay);
+  bool TakeRecordLock();
+  void ReleaseRecordLock();
+  void ReleaseEditLocks();
+  // Before a write: the table lock (kind 3 within a transaction, else kind
+  // 4; -13 when it cannot be had) and the counters re-read; returns the kind.
+  int BeginWrite();
+  // After it: the record lock, the write's table lock and, outside a
+  // transaction, the edit's table lock go.
+  void FinishWrite(int kind);
+  bool TransactionLike() const;
+  bool SameRecord(const uint8_t* a, const uint8_t* b) const;
+  [[noreturn]] void Fail(int code, const std::string& underlying = "");
+
+  void DropNamedTable(const std::string& name);
+  std::vector<std::pair<int, int>> RestructurePairs(const TORQTableMetadata& target, const TORQRestructureMap& map);
+
+  TORQLocalSession& local_;
+  std::unique_ptr<TORQCursorTableAccess> table_;
+  std::unique_ptr<TORQExpression> filter_;
+  std::unique_ptr<TORQTemporaryIndexes> tempIndexes_;
+  TORQTemporaryIndex* tempIndex_ = nullptr;
+  std::vector<TORQLocalBLOBStream*> streams_;
+  std::set<uint32_t> ownBlobs_;
+  TORQRecordId current_;
+  std::vector<TORQVariant> currentKey_;  // index key of the current record
+  bool atBegin_ = true;
+  bool atEnd_ = false;
+  int accessDepth_ = 0;
+  bool bulk_ = false;
+  int editLockKind_ = -1;  // table lock of the prepared edit, -1 none
+  bool recordLocked_ = false;
+  std::vector<uint8_t> editImage_;
+};
+
+}  // namespace duz

@@ -1,0 +1,77 @@
+// The engine session of a local database. Connecting finds (or creates) the
+// database data in the process-wide list, opens a file database on first
+// use, attaches to it (connection slot in multi-user mode, the single-user
+// checks otherwise) and takes over the settings the file holds. The last
+// session to leave a file closes it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sqlengine/session/base_session.h"
+#include "sqlengine/session/database_data_list.h"
+
+namespace duz {
+
+class TORQLocalCursor;
+
+class TORQLocalSession : public TORQBaseSession {
+ public:
+  explicit TORQLocalSession(TORQSessionSettings settings);
+  ~TORQLocalSession() override;
+
+  // "Database password is invalid." (20298) when the database data is open
+  // with another password; the storage's "Cannot open database - incorrect
+  // password" (30445) when the file refuses the password. A failed connect
+  // leaves the session disconnected.
+  void Connect() { SetConnected(true); }
+  void Disconnect() { SetConnected(false); }
+
+  bool IsConnected() const override { return entry_ != nullptr; }
+  void SetConnected(bool value) override;
+  int32_t GetDatabaseDataProperty(int property) override;
+  void SetDatabaseDataProperty(int property, int32_t value) override;
+  void CreateDatabase() override;
+  int GetTableListCount() override;
+  bool TableExists(const std::string& name) override;
+  void StartTransaction() override;
+  void Commit(bool flush) override;
+  void Rollback() override;
+  int32_t GetCommitCounter() override;
+
+  // What the connected database holds (the file's values for a disk file).
+  uint8_t CipherId() const { return settings_.Password.CipherId; }
+  uint16_t PageSize() const { return settings_.PageSize; }
+  uint16_t PagesPerExtent() const { return settings_.PagesPerExtent; }
+  int32_t MaxConnections() const { return settings_.MaxConnections; }
+  bool ReadOnly() const;
+  // The file was not closed correctly, or is of a format older than 2.99.
+  bool NeedsRepair() const;
+  double FormatVersion() const;
+  std::vector<std::string> TableNames();
+
+  TORQDatabaseKind Kind() const { return kind_; }
+  bool IsMemory() const { return kind_ == TORQDatabaseKind::Memory; }
+  bool IsTemporary() const { return kind_ == TORQDatabaseKind::Temporary; }
+  bool MultiUser() const { return settings_.MultiUser && kind_ == TORQDatabaseKind::Disk; }
+
+  // For cursors: the attached database data ("Database is not connected"
+  // while disconnected) and its in-process lock.
+  TORQDatabaseDataEntry& Data() const;
+  TORQDiskDatabaseData& Disk() const;
+  void RegisterCursor(TORQLocalCursor* cursor) { cursors_.insert(cursor); }
+  void UnregisterCursor(TORQLocalCursor* cursor) { cursors_.erase(cursor); }
+
+ private:
+  void Attach();
+  void Detach();
+
+  TORQDatabaseKind kind_;
+  std::shared_ptr<TORQDatabaseDataEntry> entry_;
+  std::set<TORQLocalCursor*> cursors_;
+};
+
+}  // namespace duz
