@@ -19,9 +19,47 @@ bool Exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+// The path as ResolvePath spells it when every component exists as
+// written: "/" separators, each run of separators made one.
+std::string Normalized(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsSep(path[i])) {
+      out += path[i];
+    } else if (out.empty() || out.back() != '/') {
+      out += '/';
+    }
+  }
+  return out;
+}
+
+std::string ResolveEachComponent(std::string_view path);
+
 }  // namespace
 
+// Most paths name something that exists as written, or a new entry of a
+// folder that does: one status call answers those, and only the last
+// component is then looked up without regard to case.
 std::string ResolvePath(std::string_view path) {
+  std::string whole = Normalized(path);
+  if (whole.empty() || Exists(whole)) return whole;
+  const size_t slash = whole.rfind('/', whole.size() - 2);
+  if (slash == std::string::npos || slash == 0) return ResolveEachComponent(path);
+  const std::string dir = whole.substr(0, slash);
+  std::string_view last(whole);
+  last = last.substr(slash + 1);
+  const bool trailing = !last.empty() && last.back() == '/';
+  if (trailing) last.remove_suffix(1);
+  if (last == "." || last == ".." || !Exists(dir)) return ResolveEachComponent(path);
+  std::string found;
+  if (!detail::FindNameIgnoringCase(dir, last, found)) return whole;
+  return dir + "/" + found + (trailing ? "/" : "");
+}
+
+namespace {
+
+std::string ResolveEachComponent(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   size_t i = 0;
@@ -53,6 +91,8 @@ std::string ResolvePath(std::string_view path) {
   }
   return out;
 }
+
+}  // namespace
 
 static size_t LastDelimiter(std::string_view path, bool withDot) {
   for (size_t i = path.size(); i-- > 0;) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -317,6 +318,17 @@ void TZipKiln::Recover() {
   warnings_.push_back("no end of central directory record was found; the entries were rebuilt from the local headers");
 }
 
+uint64_t TZipKiln::AvailableMemory() {
+  // Read at most every half second: for many small entries, reading the
+  // system's figure would cost more than the entries.
+  const auto now = std::chrono::steady_clock::now();
+  if (!memoryReadAt_ || now - *memoryReadAt_ > std::chrono::milliseconds(500)) {
+    memory_ = os::AvailablePhysicalMemory();
+    memoryReadAt_ = now;
+  }
+  return memory_;
+}
+
 bool TZipKiln::CheckPassword(const TZKDirItem& item, const std::string& displayName, const uint8_t* header) {
   // Returns false when the entry is to be skipped.
   const uint8_t expected = item.HasDataDescriptor() ? static_cast<uint8_t>(item.ModTime >> 8)
@@ -419,7 +431,7 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
   }
 
   const double ratio = compressed ? static_cast<double>(declared) / static_cast<double>(compressed) : 1.0;
-  const uint64_t memory = os::AvailablePhysicalMemory();
+  const uint64_t memory = AvailableMemory();
   std::vector<uint8_t> input;
   std::vector<uint8_t> output;
   if (item.Method == 8) output.resize(kOutputBuffer);

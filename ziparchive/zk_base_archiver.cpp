@@ -115,6 +115,7 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
   SelectEntries(fileMask, searchAttr, exclusionMask);
 
   std::lock_guard<std::recursive_mutex> guard(ExtractionLock());
+  removableFolders_.clear();
   processed_ = 0;
   doneBytes_ = 0;
   cancel_ = false;
@@ -247,7 +248,7 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
     failure = std::current_exception();
   }
   os::SetFileLastWriteTime(target, DosDateTimeToUnix(item.ModDate, item.ModTime));
-  if (Options.FlushBuffers && ZKIsRemovableDrive(target)) {
+  if (Options.FlushBuffers && TargetIsRemovable(target)) {
     try {
       out.Flush();
     } catch (const EOSError&) {
@@ -260,6 +261,17 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   else if (Options.SetAttributes)
     os::SetFileAttributes(target, attributes);
   if (failure) std::rethrow_exception(failure);
+}
+
+bool TZKBaseArchiver::TargetIsRemovable(const std::string& target) {
+  // Asking the system walks its device tree; a folder's drive does not
+  // change during one extraction.
+  const std::string folder = os::ExtractFilePath(target);
+  const auto known = removableFolders_.find(folder);
+  if (known != removableFolders_.end()) return known->second;
+  const bool removable = ZKIsRemovableDrive(target);
+  removableFolders_.emplace(folder, removable);
+  return removable;
 }
 
 void TZKBaseArchiver::ReportChunk(const std::string& displayName, uint64_t compressedDone, uint64_t compressedSize,

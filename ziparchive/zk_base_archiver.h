@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file.h"
@@ -93,6 +94,7 @@ class TZKBaseArchiver {
   void SelectEntries(const std::string& fileMask, uint32_t searchAttr, const std::string& exclusionMask);
   void ExtractEntry(size_t index, const std::string& displayName, const std::string& base);
   bool ConfirmOverwrite(const TZKDirItem& item, const std::string& target);
+  bool TargetIsRemovable(const std::string& target);
   TZKAction HandleFailure(const std::string& displayName, const EZKException& error);
   void FileProgress(const std::string& name, double percent, TZKProgressPhase phase);
   void OverallProgress(double percent, TZKProgressPhase phase);
@@ -104,6 +106,7 @@ class TZKBaseArchiver {
   uint64_t doneBytes_ = 0;
   size_t processed_ = 0;
   size_t selectedCount_ = 0;
+  std::unordered_map<std::string, bool> removableFolders_;  // during one ExtractByMask
 };
 
 }  // namespace duz
