@@ -138,21 +138,18 @@ FolderChange::FolderChange(const std::string& resolvedPath) {
   current_ = it != Folders().end() && StampOf(dir_, now) && it->second.stamp == now;
 }
 
-void FolderChange::Added() {
-  if (!current_ || name_.empty()) return;
-  std::lock_guard<std::mutex> guard(Lock());
-  auto it = Folders().find(dir_);
-  if (it == Folders().end()) return;
-  it->second.Add(name_);
-  if (!StampOf(dir_, it->second.stamp)) Folders().erase(it);
-}
+void FolderChange::Added() { Apply(true); }
+void FolderChange::Removed() { Apply(false); }
 
-void FolderChange::Removed() {
+void FolderChange::Apply(bool added) {
   if (!current_ || name_.empty()) return;
   std::lock_guard<std::mutex> guard(Lock());
   auto it = Folders().find(dir_);
   if (it == Folders().end()) return;
-  it->second.Remove(name_);
+  if (added)
+    it->second.Add(name_);
+  else
+    it->second.Remove(name_);
   if (!StampOf(dir_, it->second.stamp)) Folders().erase(it);
 }
 

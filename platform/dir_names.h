@@ -28,6 +28,8 @@ class FolderChange {
   void Removed();  // the entry no longer exists
 
  private:
+  void Apply(bool added);
+
   std::string dir_;
   std::string name_;
   bool current_ = false;
