@@ -5,8 +5,6 @@
 
 namespace duz {
 
-namespace {
-
 TORQTemporaryDatabaseData& ProcessTemporaryData() {
   static TORQTemporaryDatabaseData data;
   return data;
@@ -16,6 +14,8 @@ TORQMemoryDatabaseData& ProcessMemoryData() {
   static TORQMemoryDatabaseData data;
   return data;
 }
+
+namespace {
 
 std::string FileKey(const std::string& fileName) { return UpperName(os::ResolvePath(fileName)); }
 

@@ -48,6 +48,10 @@ class TORQDatabaseDataList {
   std::map<std::string, std::shared_ptr<TORQDatabaseDataEntry>> entries_;
 };
 
+// The process's pseudo-databases.
+TORQTemporaryDatabaseData& ProcessTemporaryData();
+TORQMemoryDatabaseData& ProcessMemoryData();
+
 // "TEMP" and "MEMORY" name the pseudo-databases (case ignored).
 TORQDatabaseKind DatabaseKindOf(const std::string& databaseName);
 

@@ -9,6 +9,7 @@
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/session/orq_engine_error.h"
 #include "sqlengine/session/session_errors.h"
+#include "sqlengine/session/table_home.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/btree/btree_record_index.h"
@@ -65,23 +66,24 @@ void TORQLocalCursor::EndExclusiveAccess() {
   local_.Data().Lock.unlock();
 }
 
-void TORQLocalCursor::OpenAccess(bool allowCreate) {
+TORQTableHome TORQLocalCursor::Home() const {
+  if (settings_.Temporary) return TORQTableHome::Temporary(ProcessTemporaryData());
+  if (settings_.InMemory) return TORQTableHome::Memory(ProcessMemoryData());
   TORQDatabaseDataEntry& data = local_.Data();
-  if (data.Disk) {
-    table_ = DiskTableAccess(*data.Disk, local_.SessionId(), settings_.TableName, settings_.Exclusive);
-    if (local_.ReadOnly()) settings_.ReadOnly = true;
-    return;
-  }
-  TORQPseudoTableData* t = data.Temporary ? static_cast<TORQPseudoTableData*>(data.Temporary->FindTable(settings_.TableName))
-                                          : static_cast<TORQPseudoTableData*>(data.Memory->FindTable(settings_.TableName));
-  if (!t) {
+  if (data.Temporary) return TORQTableHome::Temporary(*data.Temporary);
+  if (data.Memory) return TORQTableHome::Memory(*data.Memory);
+  return TORQTableHome::OnDisk(*data.Disk, local_.SessionId());
+}
+
+void TORQLocalCursor::OpenAccess(bool allowCreate) {
+  const TORQTableHome home = Home();
+  table_ = home.Open(settings_.TableName, settings_.Exclusive, settings_.Repair);
+  if (!table_) {
     if (!allowCreate) RaiseORQFmt(kErrTableNotFound, "Table not found, table name = %s", settings_.TableName.c_str());
-    if (data.Temporary)
-      t = &data.Temporary->CreateTable(settings_.TableName, meta_);
-    else
-      t = &data.Memory->CreateTable(settings_.TableName, meta_);
+    home.Create(settings_.TableName, meta_);
+    table_ = home.Open(settings_.TableName, settings_.Exclusive);
   }
-  table_ = PseudoTableAccess(*t);
+  if (table_->Disk() && local_.ReadOnly()) settings_.ReadOnly = true;
 }
 
 namespace {
@@ -398,6 +400,11 @@ int TORQLocalCursor::Step(int mode, std::vector<uint8_t>& record, TORQRecordId& 
   return nrBof;
 }
 
+void TORQLocalCursor::RememberKey(const uint8_t* record) {
+  int32_t session = 0;
+  if (TORQBTreeRecordIndex* index = CurrentIndex(session)) currentKey_ = KeyValuesOf(*index, record);
+}
+
 void TORQLocalCursor::SetCurrent(const TORQRecordId& id) {
   current_ = id;
   atBegin_ = atEnd_ = false;
@@ -420,6 +427,7 @@ int TORQLocalCursor::GetRecord(uint8_t* buffer, int mode, bool lock) {
     SetCurrent(id);
   }
   if (lock && local_.MultiUser() && !TakeRecordLock()) Fail(rcRecordLocked);
+  RememberKey(record.data());
   Deliver(buffer, record, id);
   return nrOk;
 }

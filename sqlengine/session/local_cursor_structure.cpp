@@ -8,6 +8,7 @@
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/session/orq_engine_error.h"
 #include "sqlengine/session/session_errors.h"
+#include "sqlengine/session/table_home.h"
 #include "sqlengine/storage/blob/blob_header.h"
 #include "sqlengine/storage/blob/compressed_blob_stream.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -90,42 +91,23 @@ void CopyRecords(TORQCursorTableAccess& source, const TORQFieldDefs& sourceField
 }  // namespace
 
 void TORQLocalCursor::CreateTable() {
-  TORQDatabaseDataEntry& data = local_.Data();
-  std::lock_guard<std::recursive_mutex> g(data.Lock);
-  const TORQTableMetadata m = FreshDefinitions(meta_);
-  if (data.Disk)
-    TORQDiskTable::Create(*data.Disk, settings_.TableName, m);
-  else if (data.Temporary)
-    data.Temporary->CreateTable(settings_.TableName, m);
-  else
-    data.Memory->CreateTable(settings_.TableName, m);
-}
-
-void TORQLocalCursor::DropNamedTable(const std::string& name) {
-  TORQDatabaseDataEntry& data = local_.Data();
-  if (data.Disk) {
-    // Refused while any cursor has the table open.
-    { DiskTableAccess(*data.Disk, local_.SessionId(), name, true); }
-    TORQDiskTable::Drop(*data.Disk, name);
-  } else if (data.Temporary) {
-    data.Temporary->DropTable(name);
-  } else {
-    data.Memory->DropTable(name);
-  }
+  TORQCursorAccessGuard g(*this);
+  Home().Create(settings_.TableName, FreshDefinitions(meta_));
 }
 
 void TORQLocalCursor::DeleteTable() {
   CloseTable();
   TORQCursorAccessGuard g(*this);
-  if (!local_.TableExists(settings_.TableName))
+  const TORQTableHome home = Home();
+  if (!home.Exists(settings_.TableName))
     RaiseORQFmt(kErrDeleteTable, "Table '%s' not found", settings_.TableName.c_str());
-  DropNamedTable(settings_.TableName);
+  home.Drop(settings_.TableName);
 }
 
 void TORQLocalCursor::EmptyTable() {
   TORQCursorAccessGuard g(*this);
   if (!open_) {
-    if (!local_.TableExists(settings_.TableName))
+    if (!Home().Exists(settings_.TableName))
       RaiseORQFmt(kErrEmptyTable, "Table '%s' not found", settings_.TableName.c_str());
     OpenAccess(false);
     try {
@@ -154,16 +136,11 @@ void TORQLocalCursor::RenameTable(const std::string& newName) {
   if (SameText(newName, settings_.TableName))
     RaiseORQFmt(kErrRenameTableSelf, "Cannot rename table '%s' into itself", settings_.TableName.c_str());
   TORQCursorAccessGuard g(*this);
-  if (local_.TableExists(newName)) RaiseORQFmt(kErrRenameTableExists, "Table %s already exists", newName.c_str());
+  const TORQTableHome home = Home();
+  if (home.Exists(newName)) RaiseORQFmt(kErrRenameTableExists, "Table %s already exists", newName.c_str());
   const bool wasOpen = open_;
   CloseTable();
-  TORQDatabaseDataEntry& data = local_.Data();
-  if (data.Disk)
-    data.Disk->RenameTable(settings_.TableName, newName);
-  else if (data.Temporary)
-    data.Temporary->RenameTable(settings_.TableName, newName);
-  else
-    data.Memory->RenameTable(settings_.TableName, newName);
+  home.Rename(settings_.TableName, newName);
   settings_.TableName = newName;
   if (wasOpen) OpenTable();
 }
@@ -260,35 +237,20 @@ void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TO
   TORQFieldDefs sourceFields;
   sourceFields.Assign(Table().Metadata().Fields);
   const std::string name = settings_.TableName;
+  const TORQTableHome home = Home();
   std::string scratch = name + "$RESTRUCTURE";
-  for (int n = 1; local_.TableExists(scratch); ++n) scratch = name + "$RESTRUCTURE" + std::to_string(n);
+  for (int n = 1; home.Exists(scratch); ++n) scratch = name + "$RESTRUCTURE" + std::to_string(n);
   CloseTable();
-  TORQDatabaseDataEntry& data = local_.Data();
   try {
-    if (data.Disk) {
-      TORQDiskTable::Create(*data.Disk, scratch, fresh);
-    } else if (data.Temporary) {
-      data.Temporary->CreateTable(scratch, fresh);
-    } else {
-      data.Memory->CreateTable(scratch, fresh);
-    }
+    home.Create(scratch, fresh);
   } catch (...) {
     OpenTable();
     throw;
   }
   try {
     {
-      std::unique_ptr<TORQCursorTableAccess> source, copy;
-      if (data.Disk) {
-        source = DiskTableAccess(*data.Disk, local_.SessionId(), name, true);
-        copy = DiskTableAccess(*data.Disk, local_.SessionId(), scratch, true);
-      } else if (data.Temporary) {
-        source = PseudoTableAccess(*data.Temporary->FindTable(name));
-        copy = PseudoTableAccess(*data.Temporary->FindTable(scratch));
-      } else {
-        source = PseudoTableAccess(*data.Memory->FindTable(name));
-        copy = PseudoTableAccess(*data.Memory->FindTable(scratch));
-      }
+      std::unique_ptr<TORQCursorTableAccess> source = home.Open(name, true);
+      std::unique_ptr<TORQCursorTableAccess> copy = home.Open(scratch, true);
       // One commit for the whole copy.
       copy->SetInTransaction(true);
       TORQFieldDefs targetFields;
@@ -296,21 +258,16 @@ void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TO
       CopyRecords(*source, sourceFields, *copy, targetFields, pairs);
       copy->Commit();
     }
-    DropNamedTable(name);
+    home.Drop(name);
   } catch (...) {
     try {
-      DropNamedTable(scratch);
+      home.Drop(scratch);
     } catch (...) {
     }
     OpenTable();
     throw;
   }
-  if (data.Disk)
-    data.Disk->RenameTable(scratch, name);
-  else if (data.Temporary)
-    data.Temporary->RenameTable(scratch, name);
-  else
-    data.Memory->RenameTable(scratch, name);
+  home.Rename(scratch, name);
   for (const std::string& p : std::vector<std::string>(projection_))
     if (target.Fields.IndexOf(p) < 0) projection_.clear();
   OpenTable();

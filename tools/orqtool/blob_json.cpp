@@ -9,22 +9,44 @@ namespace duz::orqtool {
 using tools::Json;
 using tools::JsonError;
 
-Json BlobToJson(const std::string& bytes, uint8_t baseType) {
-  if (baseType == bftClob) return Json::MakeString(Cp1252ToUtf8(bytes));
-  if (baseType == bftWideClob) {
-    std::u16string wide(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < wide.size(); ++i)
-      wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    return Json::MakeString(Cp1252ToUtf8(Utf16ToCp1252(wide)));
-  }
+namespace {
+
+Json Base64Json(const std::string& bytes) {
   Json o = Json::MakeObject();
   o.Add("base64", Json::MakeString(Base64Encode(bytes)));
   return o;
 }
 
+// A wide memo's UTF-16LE bytes as Windows-1252 text, when they are exactly
+// that (an even count of bytes, every character one the code page has).
+bool WideMemoAsText(const std::string& bytes, std::string& text) {
+  if (bytes.size() % 2 != 0) return false;
+  std::u16string wide(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < wide.size(); ++i)
+    wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  text = Utf16ToCp1252(wide);
+  return Cp1252ToUtf16(text) == wide;
+}
+
+}  // namespace
+
+// A memo is written as text only when the text reads back into the same
+// bytes; a memo holding anything else (binary data in a formatted memo,
+// characters outside the code page) goes out as base64 so that a dump loses
+// nothing.
+Json BlobToJson(const std::string& bytes, uint8_t baseType) {
+  if (baseType == bftClob) {
+    std::string utf8 = Cp1252ToUtf8(bytes);
+    if (Utf8ToCp1252(utf8) == bytes) return Json::MakeString(std::move(utf8));
+  } else if (baseType == bftWideClob) {
+    std::string text;
+    if (WideMemoAsText(bytes, text)) return Json::MakeString(Cp1252ToUtf8(text));
+  }
+  return Base64Json(bytes);
+}
+
 std::string JsonToBlob(const Json& json, uint8_t baseType) {
-  if (baseType == bftClob || baseType == bftWideClob) {
-    if (json.kind != Json::String) throw JsonError("a text value is expected");
+  if ((baseType == bftClob || baseType == bftWideClob) && json.kind == Json::String) {
     const std::string text = Utf8ToCp1252(json.text);
     if (baseType == bftClob) return text;
     std::string out;
@@ -35,7 +57,9 @@ std::string JsonToBlob(const Json& json, uint8_t baseType) {
     return out;
   }
   const Json* b = json.kind == Json::Object ? json.Find("base64") : nullptr;
-  if (!b || b->kind != Json::String) throw JsonError("{\"base64\": ...} is expected");
+  if (!b || b->kind != Json::String)
+    throw JsonError(baseType == bftClob || baseType == bftWideClob ? "a text value or {\"base64\": ...} is expected"
+                                                                     : "{\"base64\": ...} is expected");
   return Base64Decode(b->text);
 }
 

@@ -1,6 +1,7 @@
 // BLOB field contents as JSON and back: binary BLOBs as {"base64": "..."},
 // memo texts as strings (UTF-8 in JSON, Windows-1252 in the file; wide memos
-// hold UTF-16LE).
+// hold UTF-16LE) when the text gives back the same bytes, else as base64.
+// Loading takes both forms for memos.
 #pragma once
 
 #include <cstdint>

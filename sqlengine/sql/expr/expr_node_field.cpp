@@ -68,7 +68,10 @@ bool TORQExprNodeField::ApplicableAt(const IORQRowSource& source) const {
 
 void TORQExprNodeField::ResolvePseudonym(const std::string& pseudonym, const std::string& qualifier,
                                          const std::string& name) {
-  if (Qualifier.empty() && AnsiUpperCase(Name) == AnsiUpperCase(pseudonym)) {
+  // A qualified reference names the pseudonym only through the item's own
+  // qualifier.
+  if (AnsiUpperCase(Name) == AnsiUpperCase(pseudonym) &&
+      (Qualifier.empty() || AnsiUpperCase(Qualifier) == AnsiUpperCase(qualifier))) {
     Qualifier = qualifier;
     Name = name;
   }

@@ -90,6 +90,8 @@ bool IsOperatorText(const std::string& text) {
 
 }  // namespace
 
+thread_local int TORQExprParser::depth_ = 0;
+
 class TORQExprParser::NestingGuard {
  public:
   static constexpr int kMaxDepth = 256;

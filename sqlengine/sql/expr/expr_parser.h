@@ -84,9 +84,10 @@ class TORQExprParser {
   int Column() const;
 
   // Nesting of parentheses, signs and sub-conditions; bounded so that a
-  // hostile text ends in an error rather than exhausting the stack.
+  // hostile text ends in an error rather than exhausting the stack. Shared
+  // by the parsers of nested queries, whose expressions stack on the outer ones.
   class NestingGuard;
-  int depth_ = 0;
+  static thread_local int depth_;
 
   TORQLexer& lexer_;
   TORQExprParseOptions options_;

@@ -67,8 +67,10 @@ struct ParamsFile {
   TempDir dir;
   std::string path = dir / "params.fdb";
   std::string password;
+  uint8_t cipher;
 
-  explicit ParamsFile(std::string pw = "", uint8_t cipher = 0, uint16_t pageSize = 4096) : password(std::move(pw)) {
+  explicit ParamsFile(std::string pw = "", uint8_t cipherId = 0, uint16_t pageSize = 4096)
+      : password(std::move(pw)), cipher(cipherId) {
     TORQDatabaseCreateParams p;
     p.Password = TORQPassword{password, cipher};
     p.PageSize = pageSize;

@@ -43,7 +43,7 @@ std::vector<int> Ids(TORQTable& t) {
 
 void ExpectFileClean(const ParamsFile& f) {
   TORQDiskDatabaseData data;
-  data.OpenDatabase(f.path, TORQPassword{f.password, 0}, true, false, true);
+  data.OpenDatabase(f.path, TORQPassword{f.password, f.cipher}, true, false, true);
   EXPECT_THAT(TORQTableChecker::CheckDatabase(data), ::testing::IsEmpty());
 }
 
@@ -267,6 +267,79 @@ TEST(TableComponent, ReadOnlyTableRefusesChanges) {
   EXPECT_THAT(MessageOf([&] { o.table.Edit(); }), HasSubstr("read-only"));
   EXPECT_THAT(MessageOf([&] { o.table.Append(); }), HasSubstr("read-only"));
   EXPECT_EQ(o.table.State(), dsBrowse);
+}
+
+}  // namespace
+}  // namespace duz
+
+namespace duz {
+namespace {
+
+// Every cipher and both page sizes the program meets: a file written by the
+// storage layer is walked, filtered, edited (a memo included) and posted
+// through the component, and checks clean afterwards.
+TEST(TableComponent, EveryCipherAndPageSizeWalksFiltersAndEdits) {
+  for (uint16_t pageSize : {4096, 16224}) {
+    for (int cipher = 0; cipher <= 7; ++cipher) {
+      SCOPED_TRACE("page size " + std::to_string(pageSize) + ", cipher " + std::to_string(cipher));
+      ParamsFile f("pw" + std::to_string(cipher), uint8_t(cipher), pageSize);
+      {
+        Open o(f);
+        o.db.SetCipherId(cipher);
+        o.table.Open();
+        EXPECT_EQ(o.db.CipherId(), cipher);
+        EXPECT_EQ(o.db.PageSize(), pageSize);
+        EXPECT_THAT(Ids(o.table), ElementsAre(3, 1, 2, 1, 5, 4));
+        o.table.SetFilterText("ID_Prm = 1");
+        o.table.SetFiltered(true);
+        EXPECT_EQ(o.table.RecordCount(), 2);
+        o.table.Edit();
+        o.table.FieldByName("Qty").SetAsInteger(99);
+        {
+          auto s = o.table.CreateBlobStream(o.table.FieldByName("Notes"), bmWrite);
+          s->WriteAll("note " + std::to_string(cipher));
+          s->Flush();
+        }
+        o.table.Post();
+        o.table.SetFiltered(false);
+        o.table.Close();
+      }
+      {
+        Open o(f, "Check");
+        o.table.SetFilterText("Qty = 99");
+        o.table.SetFiltered(true);
+        o.table.Open();
+        ASSERT_EQ(o.table.RecordCount(), 1);
+        auto s = o.table.CreateBlobStream(o.table.FieldByName("Notes"), bmRead);
+        EXPECT_EQ(s->ReadAll(), "note " + std::to_string(cipher));
+      }
+      ExpectFileClean(f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duz
+
+namespace duz {
+namespace {
+
+TEST(TableComponent, ExistsAndIndexFieldNames) {
+  ParamsFile f;
+  Open o(f);
+  EXPECT_TRUE(o.table.Exists());
+  TORQTable other;
+  other.SetDatabaseName("DB");
+  other.SetTableName("Nope");
+  EXPECT_FALSE(other.Exists());
+  o.table.SetIndexFieldNames("ID_Prm");
+  o.table.Open();
+  EXPECT_THAT(Ids(o.table), ElementsAre(1, 1, 2, 3, 4, 5));
+  EXPECT_TRUE(o.table.IndexName().empty());
+  o.table.SetIndexName("ByValue");
+  EXPECT_TRUE(o.table.IndexFieldNames().empty());
+  o.table.First();
+  EXPECT_TRUE(o.table.FieldByName("Value2").IsNull());  // NULL keys come first
 }
 
 }  // namespace

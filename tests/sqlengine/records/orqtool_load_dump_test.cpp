@@ -130,6 +130,27 @@ TEST(OrqtoolLoadDump, EveryTypeIndexesAndBlobsRoundTrip) {
   EXPECT_EQ(RunTool("check " + again + " --password pw"), 0);
 }
 
+// A memo whose bytes are not text of the code page (a wide memo holding a
+// character Windows-1252 lacks, an odd byte count) is dumped as base64, so
+// that loading the dump gives back the same bytes; memos may be loaded in
+// either form.
+TEST(OrqtoolLoadDump, MemosThatAreNotCodePageTextDumpAsBase64) {
+  const std::string chinese("\x2D\x4E\x41\x00", 4);  // U+4E2D then 'A', UTF-16LE
+  const std::string odd("\x41\x00\x42", 3);
+  test::TempDir dir;
+  const std::string db = dir / "d.fdb", in = dir / "s.json", out = dir / "out.json";
+  WriteText(in, R"({"tables":[{"name":"M","fields":[{"name":"W","type":"WIDEMEMO"},{"name":"F","type":"FORMATTEDMEMO"}],)"
+                R"("rows":[[{"base64":")" + Base64(chinese) + R"("},{"base64":"bWVtbw=="}],)"
+                R"([{"base64":")" + Base64(odd) + R"("},"texte"]]}]})");
+  ASSERT_EQ(RunTool("create " + db), 0);
+  ASSERT_EQ(RunTool("load " + db + " --spec " + in), 0);
+  std::string dumped;
+  ASSERT_EQ(RunTool("dump " + db, &dumped, out), 0);
+  const std::string rows = Compact(dumped).substr(Compact(dumped).find("\"rows\""));
+  EXPECT_EQ(rows, R"("rows":[[{"base64":")" + Base64(chinese) + R"("},"memo"],[{"base64":")" + Base64(odd) +
+                      R"("},"texte"]]}]})");
+}
+
 TEST(OrqtoolLoadDump, BadInput) {
   test::TempDir dir;
   const std::string db = dir / "d.fdb", description = dir / "s.json";
@@ -152,8 +173,7 @@ TEST(OrqtoolLoadDump, BadInput) {
       {R"({"tables":[{"name":"H","fields":[{"name":"F","type":"INTEGER"}],"indexes":[{"name":"X","fields":["Q"]}]}]})",
        "index on no field"},
       {R"({"tables":[{"name":"I","fields":[{"name":"F","type":"BLOB"}],"rows":[[12]]}]})", "BLOB given a number"},
-      {R"({"tables":[{"name":"J","fields":[{"name":"F","type":"MEMO"}],"rows":[[{"base64":"AA=="}]]}]})",
-       "memo given bytes"},
+      {R"({"tables":[{"name":"J","fields":[{"name":"F","type":"MEMO"}],"rows":[[12]]}]})", "memo given a number"},
   };
   for (const Case& c : cases) {
     WriteText(description, c.description);

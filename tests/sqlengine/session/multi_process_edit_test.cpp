@@ -122,6 +122,9 @@ TEST_F(MultiProcessEdit, TableLockHeldPastTheAttempts) {
 TEST_F(MultiProcessEdit, TwoProcessesAppendingLoseNoRow) {
   auto a = Child();
   auto b = Child();
+  // A cursor of this process open all along sees what they added.
+  auto me = Mine();
+  EXPECT_EQ(me->Cursor->GetRecordCount(), 6);
   const std::string go = dir / "go";
   ASSERT_TRUE(a->Send("await " + go));
   ASSERT_TRUE(a->Send("insert 1000 150"));
@@ -134,12 +137,18 @@ TEST_F(MultiProcessEdit, TwoProcessesAppendingLoseNoRow) {
   EXPECT_EQ(b->Answer(), "ok");
   a.reset();
   b.reset();
+  std::vector<int> expected = {1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 150; ++i) expected.push_back(1000 + i);
+  for (int i = 0; i < 150; ++i) expected.push_back(2000 + i);
+  EXPECT_EQ(me->Cursor->GetRecordCount(), 306);
+  me->Cursor->SetIndexByName("PK");
+  EXPECT_EQ(me->Ids(), expected);
+  me->Cursor->SetIndexByName("");
+  EXPECT_EQ(me->Ids().size(), 306u);
+  me.reset();
   {
     OpenTable t(test::FileSettings(path), "Params");
     t.Cursor->SetIndexByName("PK");
-    std::vector<int> expected = {1, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 150; ++i) expected.push_back(1000 + i);
-    for (int i = 0; i < 150; ++i) expected.push_back(2000 + i);
     EXPECT_EQ(t.Ids(), expected);
     EXPECT_EQ(t.Cursor->GetRecordCount(), 306);
   }

@@ -211,6 +211,30 @@ TEST_F(Sessions, MemoryAndTemporaryDatabasesHoldTablesOfTheProcess) {
   }
 }
 
+TEST_F(Sessions, InMemoryCursorOfAFileSessionUsesTheMemoryDatabase) {
+  test::CreateParamsFile(path, test::SomeParams());
+  TORQLocalSession file(FileSettings(path, true));
+  file.Connect();
+  TORQCursorSettings cs;
+  cs.TableName = "Params";  // the name of a file table, but in memory
+  cs.InMemory = true;
+  cs.AllowCreate = true;
+  TORQLocalCursor c(file, cs);
+  c.FieldDefs().Add("X", aftInteger);
+  c.OpenTable();
+  EXPECT_EQ(c.FieldCount(), 1);
+  EXPECT_EQ(c.GetRecordCount(), 0);
+  TORQSessionSettings m;
+  m.DatabaseName = "MEMORY";
+  TORQLocalSession memory(m);
+  memory.Connect();
+  EXPECT_TRUE(memory.TableExists("Params"));
+  c.CloseTable();
+  c.DeleteTable();
+  EXPECT_FALSE(memory.TableExists("Params"));
+  EXPECT_TRUE(file.TableExists("Params"));  // the file's table is untouched
+}
+
 TEST(EngineErrors, MessagesCarryTheCodeAndItsText) {
   const std::vector<std::pair<int, std::string>> cases = {
       {-1, "Error adding record"},

@@ -1,0 +1,29 @@
+// INSERT INTO table [( columns )] VALUES ( values ), ... | query.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlengine/exec/statements/sql_command.h"
+
+namespace duz {
+
+class TORQSQLUnion;
+
+class TORQSQLInsert : public TORQSQLCommand {
+ public:
+  explicit TORQSQLInsert(TORQLexer& lexer);
+  ~TORQSQLInsert() override;
+
+  TORQNamedTable Table;
+  std::vector<std::string> Columns;  // empty: values go to the columns by position
+  std::vector<std::vector<std::unique_ptr<TORQExpression>>> Rows;
+  std::unique_ptr<TORQSQLUnion> Query;  // INSERT ... SELECT
+
+ private:
+  void ParseRows();
+  void ParseQuery();
+};
+
+}  // namespace duz
