@@ -400,6 +400,11 @@ int TORQLocalCursor::Step(int mode, std::vector<uint8_t>& record, TORQRecordId& 
   return nrBof;
 }
 
+void TORQLocalCursor::RememberKey(const uint8_t* record) {
+  int32_t session = 0;
+  if (TORQBTreeRecordIndex* index = CurrentIndex(session)) currentKey_ = KeyValuesOf(*index, record);
+}
+
 void TORQLocalCursor::SetCurrent(const TORQRecordId& id) {
   current_ = id;
   atBegin_ = atEnd_ = false;
@@ -422,6 +427,7 @@ int TORQLocalCursor::GetRecord(uint8_t* buffer, int mode, bool lock) {
     SetCurrent(id);
   }
   if (lock && local_.MultiUser() && !TakeRecordLock()) Fail(rcRecordLocked);
+  RememberKey(record.data());
   Deliver(buffer, record, id);
   return nrOk;
 }
