@@ -77,7 +77,7 @@ TORQTableHome TORQLocalCursor::Home() const {
 
 void TORQLocalCursor::OpenAccess(bool allowCreate) {
   const TORQTableHome home = Home();
-  table_ = home.Open(settings_.TableName, settings_.Exclusive);
+  table_ = home.Open(settings_.TableName, settings_.Exclusive, settings_.Repair);
   if (!table_) {
     if (!allowCreate) RaiseORQFmt(kErrTableNotFound, "Table not found, table name = %s", settings_.TableName.c_str());
     home.Create(settings_.TableName, meta_);
