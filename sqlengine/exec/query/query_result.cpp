@@ -85,7 +85,9 @@ class TORQAOSingleTableBlock {
     if (select_.Where) select_.Where->Bind(row_);
     for (TORQAOColumn& c : columns_)
       if (c.Expression) c.Expression->Bind(row_);
+    ResolveGroupBy();
     ReadRows();
+    if (grouped_) Group();
     if (!sort_.empty()) Sort();
     if (select_.Distinct) RemoveDuplicates();
     return Materialise();
@@ -189,6 +191,75 @@ class TORQAOSingleTableBlock {
     }
   }
 
+  // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
+  void ResolveGroupBy() {
+    grouped_ = !select_.GroupBy.empty();
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && c.Expression->IsAggregate()) grouped_ = true;
+    if (!grouped_) return;
+    for (size_t i = 0; i < select_.GroupBy.size(); ++i) {
+      const TORQSortSpecification& g = select_.GroupBy[i];
+      int input = -1;
+      for (size_t k = 0; k < row_.Columns.size() && input < 0; ++k)
+        if (SameText(row_.Columns[k].Name, g.Column)) input = static_cast<int>(k);
+      if (input < 0)
+        RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
+                    select_.From[0]->Table.TableName.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
+      groupColumns_.push_back(input);
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const TORQAOColumn& c = columns_[i];
+      if (c.Input < 0 || std::find(groupColumns_.begin(), groupColumns_.end(), c.Input) != groupColumns_.end()) continue;
+      RaiseORQFmt(kErrNotGrouped,
+                  "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
+                  select_.From[0]->Table.TableName.c_str(), c.Source.c_str(), static_cast<int>(i), c.Name.c_str());
+    }
+  }
+
+  // Runs of equal group values (in group-column order) give one row each;
+  // without GROUP BY the whole input is one group, also when it is empty.
+  void Group() {
+    std::stable_sort(inputRows_.begin(), inputRows_.end(), [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_) {
+        const int r = CompareRows(a, b, static_cast<size_t>(g));
+        if (r != 0) return r < 0;
+      }
+      return false;
+    });
+    auto sameGroup = [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_)
+        if (CompareRows(a, b, static_cast<size_t>(g)) != 0) return false;
+      return true;
+    };
+    if (inputRows_.empty() && groupColumns_.empty()) {
+      for (TORQVariant& v : row_.Values) v.Clear(v.Type());
+      for (TORQAOColumn& c : columns_)
+        if (c.Expression) c.Expression->ResetAggregates();
+      rows_.push_back(OutputRow());
+      return;
+    }
+    for (size_t start = 0; start < inputRows_.size();) {
+      for (TORQAOColumn& c : columns_)
+        if (c.Expression) c.Expression->ResetAggregates();
+      size_t end = start;
+      for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
+        row_.Values = inputRows_[end];
+        for (TORQAOColumn& c : columns_)
+          if (c.Expression) c.Expression->Accumulate();
+      }
+      rows_.push_back(OutputRow());
+      start = end;
+    }
+  }
+
+  std::vector<TORQVariant> OutputRow() {
+    std::vector<TORQVariant> out;
+    out.reserve(columns_.size());
+    for (TORQAOColumn& c : columns_)
+      out.push_back(c.Expression ? c.Expression->Evaluate() : row_.Values[static_cast<size_t>(c.Input)]);
+    return out;
+  }
+
   void ReadRows() {
     std::vector<uint8_t> buffer = input_->NewRecordBuffer();
     input_->SetToBegin();
@@ -198,11 +269,10 @@ class TORQAOSingleTableBlock {
         const TORQVariant& pass = select_.Where->Evaluate();
         if (pass.IsNull() || !pass.AsBoolean()) continue;
       }
-      std::vector<TORQVariant> out;
-      out.reserve(columns_.size());
-      for (TORQAOColumn& c : columns_)
-        out.push_back(c.Expression ? c.Expression->Evaluate() : row_.Values[static_cast<size_t>(c.Input)]);
-      rows_.push_back(std::move(out));
+      if (grouped_)
+        inputRows_.push_back(row_.Values);
+      else
+        rows_.push_back(OutputRow());
     }
     input_->FreeRecordBuffer(buffer.data());
   }
@@ -264,14 +334,15 @@ class TORQAOSingleTableBlock {
   TORQFieldDefs fields_;
   std::vector<std::pair<int, bool>> sort_;
   std::vector<std::vector<TORQVariant>> rows_;
+  bool grouped_ = false;
+  std::vector<int> groupColumns_;                     // input columns
+  std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
 };
 
 bool SingleTableBlock(const TORQSQLSelect& select) {
   if (select.From.size() != 1 || select.From[0]->Kind != trkTable || select.From[0]->Table.InMemory ||
-      !select.From[0]->Table.DatabaseName.empty() || !select.GroupBy.empty() || select.Having)
+      !select.From[0]->Table.DatabaseName.empty() || select.Having)
     return false;
-  for (const TORQSelectListItem& item : select.Items)
-    if (item.IsExpression && item.Expression && item.Expression->IsAggregate()) return false;
   return true;
 }
 

@@ -6,9 +6,9 @@
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
 // read-only, deleted when the result is freed. Handled today: one SELECT
 // block over one table of the session's database with WHERE, computed
-// select items, DISTINCT, ORDER BY (column number or name, DESC) and
-// TOP n / TOP n, m. Other shapes (joins, derived tables, grouping, set
-// operations) raise "Query shape is not supported yet" (10399) until
+// select items, DISTINCT, ORDER BY (column number or name, DESC), TOP n /
+// TOP n, m and grouping with aggregates (without HAVING). Other shapes
+// (joins, derived tables, HAVING, set operations) raise "Query shape is not supported yet" (10399) until
 // their operators exist.
 #pragma once
 

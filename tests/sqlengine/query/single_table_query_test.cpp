@@ -56,6 +56,12 @@ TEST_F(SingleTableQuery, ResultsMatchSQLite) {
       {"SELECT DISTINCT TOP 2 A FROM T ORDER BY A DESC", "SELECT DISTINCT A FROM T ORDER BY A DESC LIMIT 2", true},
       {"SELECT TOP 0 Id FROM T", "SELECT Id FROM T LIMIT 0", true},
       {"SELECT Id FROM T WHERE Id > 100", "", true},
+      {"SELECT A, COUNT(*), SUM(V), MIN(Name), MAX(V), COUNT(Name) FROM T GROUP BY A ORDER BY A", "", true},
+      {"SELECT Name, COUNT(Id), SUM(A) FROM T WHERE Id <> 3 GROUP BY Name", "", false},
+      {"SELECT COUNT(*), COUNT(A), SUM(A), AVG(V), MIN(A) FROM T", "", true},
+      {"SELECT COUNT(*), SUM(A), MAX(V) FROM T WHERE Id > 100", "", true},  // one row over no input
+      {"SELECT A, COUNT(*) FROM T WHERE Id > 100 GROUP BY A", "", true},    // no row with GROUP BY
+      {"SELECT A, COUNT(*) AS N FROM T GROUP BY A ORDER BY N DESC, A", "", true},
   };
   for (const CorpusCase& c : cases) {
     SCOPED_TRACE(c.Sql);
@@ -138,7 +144,12 @@ TEST_F(SingleTableQuery, ResolutionErrors) {
       {"SELECT Id FROM T x ORDER BY y.Id", 30195, "Column 'Id' from ORDER BY clause not found"},
       {"SELECT y.Id FROM T x", 10311, "Invalid table name in reference. Table name = T, table alias = x, tname = y"},
       {"SELECT Nope FROM T", 10313, "Cannot find field Nope in table T"},
-      {"SELECT A, COUNT(*) FROM T GROUP BY A", 10399, "Query shape is not supported yet"},
+      {"SELECT A, SUM(V) FROM T", 10316,
+       "Field is not included in GROUP BY list. Table name = 'T', Field name = 'A', FieldNo = 0, Found field name = 'A'"},
+      {"SELECT Name, COUNT(*) FROM T GROUP BY A", 10316, "Field is not included in GROUP BY list."},
+      {"SELECT COUNT(*) FROM T GROUP BY Nope", 10315,
+       "Invalid field for 'GROUP BY.' Table name = 'T', FieldName = 'Nope', i = 0, FieldExists = 0"},
+      {"SELECT A, COUNT(*) FROM T GROUP BY A HAVING COUNT(*) > 1", 10399, "Query shape is not supported yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Sql);
