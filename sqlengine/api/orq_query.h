@@ -34,6 +34,8 @@ class TORQQuery : public TORQDataSet {
   bool Prepared() const { return prepared_; }
   // Runs every statement of the text in order; leaves the query closed.
   void ExecSQL();
+  // Rows changed by the last ExecSQL or Open, summed over the statements.
+  int64_t RowsAffected() const { return rowsAffected_; }
 
   bool IsQuery() const override { return true; }
 
@@ -44,14 +46,19 @@ class TORQQuery : public TORQDataSet {
 
  protected:
   void InternalOpen() override;
+  bool GetCanModify() override;
 
  private:
-  [[noreturn]] void RaiseNoProcessor() const;
+  // The text through the statement processor with the parameters by name;
+  // with openResult the last statement's result becomes the cursor.
+  void RunScript(bool openResult);
 
   std::string sql_;
   bool paramCheck_ = true;
   bool requestLive_ = false;
   bool prepared_ = false;
+  bool resultReadOnly_ = false;
+  int64_t rowsAffected_ = 0;
   TParams params_;
 };
 
