@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,16 @@ struct ScriptDb {
   TORQDatabase db;
   TORQQuery query;
 
-  ScriptDb() {
+  // fresh: an empty database file instead of the one with "Params".
+  explicit ScriptDb(bool fresh = false) {
     db.SetDatabaseName("X");
-    db.SetDatabaseFileName(file.path);
     db.SetSilentMode(true);
+    if (fresh) {
+      std::filesystem::remove(file.path);
+      db.SetDatabaseFileName(file.path);
+      db.CreateDatabase();
+    }
+    db.SetDatabaseFileName(file.path);
     query.SetDatabaseName("X");
     db.SetConnected(true);
   }
