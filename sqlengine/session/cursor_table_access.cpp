@@ -19,8 +19,11 @@ uint32_t HandleOf(const TORQRecordLayout& layout, const uint8_t* record, int fie
 
 class TORQDiskTableAccess : public TORQCursorTableAccess {
  public:
-  TORQDiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive)
-      : table_(db, sessionId, name, exclusive) {}
+  TORQDiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId, const std::string& name, bool exclusive,
+                      bool repair)
+      : table_(db, sessionId, name, exclusive) {
+    if (repair) table_.Records().SetCheckOwnership(false);
+  }
 
   TORQTableMetadata& Metadata() override { return table_.Metadata(); }
   const TORQRecordLayout& Layout() const override { return table_.Layout(); }
@@ -148,8 +151,8 @@ class TORQPseudoTableAccess : public TORQCursorTableAccess {
 }  // namespace
 
 std::unique_ptr<TORQCursorTableAccess> DiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId,
-                                                       const std::string& name, bool exclusive) {
-  return std::make_unique<TORQDiskTableAccess>(db, sessionId, name, exclusive);
+                                                       const std::string& name, bool exclusive, bool repair) {
+  return std::make_unique<TORQDiskTableAccess>(db, sessionId, name, exclusive, repair);
 }
 
 std::unique_ptr<TORQCursorTableAccess> PseudoTableAccess(TORQPseudoTableData& table) {

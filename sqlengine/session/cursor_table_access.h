@@ -66,8 +66,9 @@ class TORQCursorTableAccess {
   virtual TORQDiskTable* Disk() { return nullptr; }
 };
 
+// In repair mode record pages are not checked to belong to the table.
 std::unique_ptr<TORQCursorTableAccess> DiskTableAccess(TORQDiskDatabaseData& db, int32_t sessionId,
-                                                       const std::string& name, bool exclusive);
+                                                       const std::string& name, bool exclusive, bool repair = false);
 std::unique_ptr<TORQCursorTableAccess> PseudoTableAccess(TORQPseudoTableData& table);
 
 }  // namespace duz

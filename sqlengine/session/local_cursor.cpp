@@ -77,7 +77,7 @@ TORQTableHome TORQLocalCursor::Home() const {
 
 void TORQLocalCursor::OpenAccess(bool allowCreate) {
   const TORQTableHome home = Home();
-  table_ = home.Open(settings_.TableName, settings_.Exclusive);
+  table_ = home.Open(settings_.TableName, settings_.Exclusive, settings_.Repair);
   if (!table_) {
     if (!allowCreate) RaiseORQFmt(kErrTableNotFound, "Table not found, table name = %s", settings_.TableName.c_str());
     home.Create(settings_.TableName, meta_);
@@ -413,6 +413,11 @@ int TORQLocalCursor::Step(int mode, std::vector<uint8_t>& record, TORQRecordId& 
   return nrBof;
 }
 
+void TORQLocalCursor::RememberKey(const uint8_t* record) {
+  int32_t session = 0;
+  if (TORQBTreeRecordIndex* index = CurrentIndex(session)) currentKey_ = KeyValuesOf(*index, record);
+}
+
 void TORQLocalCursor::SetCurrent(const TORQRecordId& id) {
   current_ = id;
   atBegin_ = atEnd_ = false;
@@ -435,6 +440,7 @@ int TORQLocalCursor::GetRecord(uint8_t* buffer, int mode, bool lock) {
     SetCurrent(id);
   }
   if (lock && local_.MultiUser() && !TakeRecordLock()) Fail(rcRecordLocked);
+  RememberKey(record.data());
   Deliver(buffer, record, id);
   return nrOk;
 }

@@ -144,6 +144,9 @@ class TORQLocalCursor : public TORQCursor {
   // The next / prior record of the view; the flags move at the ends.
   int Step(int mode, std::vector<uint8_t>& record, TORQRecordId& id);
   void SetCurrent(const TORQRecordId& id);
+  // The current index's key of the record, kept to find the place of a
+  // current record that is gone.
+  void RememberKey(const uint8_t* record);
   void Deliver(uint8_t* buffer, const std::vector<uint8_t>& record, const TORQRecordId& id);
   bool Passes(const uint8_t* record);
   bool IdPasses(const TORQRecordId& id);

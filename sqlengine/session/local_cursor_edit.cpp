@@ -254,6 +254,8 @@ void TORQLocalCursor::Delete(const uint8_t* buffer) {
   std::vector<uint8_t> record;
   if (atBegin_ || atEnd_ || !Table().Read(current_, record)) Fail(rcDeleteDeleted);
   if (!SameRecord(record.data(), buffer)) Fail(rcDeleteModified);
+  // Where the record stood in the index, for the steps that follow.
+  RememberKey(record.data());
   if (!Table().Delete(current_)) Fail(rcDeleteError);
   editImage_.clear();
   lastResult_ = rcOk;

@@ -15,8 +15,9 @@ bool TORQTableHome::Exists(const std::string& name) const {
   return false;
 }
 
-std::unique_ptr<TORQCursorTableAccess> TORQTableHome::Open(const std::string& name, bool exclusive) const {
-  if (disk_) return DiskTableAccess(*disk_, session_, name, exclusive);
+std::unique_ptr<TORQCursorTableAccess> TORQTableHome::Open(const std::string& name, bool exclusive,
+                                                           bool repair) const {
+  if (disk_) return DiskTableAccess(*disk_, session_, name, exclusive, repair);
   TORQPseudoTableData* t = temporary_ ? static_cast<TORQPseudoTableData*>(temporary_->FindTable(name))
                                       : static_cast<TORQPseudoTableData*>(memory_->FindTable(name));
   return t ? PseudoTableAccess(*t) : nullptr;

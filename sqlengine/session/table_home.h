@@ -22,7 +22,7 @@ class TORQTableHome {
   bool Exists(const std::string& name) const;
   // A disk table that is not listed raises the file's error; a missing
   // pseudo-table gives nullptr.
-  std::unique_ptr<TORQCursorTableAccess> Open(const std::string& name, bool exclusive) const;
+  std::unique_ptr<TORQCursorTableAccess> Open(const std::string& name, bool exclusive, bool repair = false) const;
   void Create(const std::string& name, const TORQTableMetadata& metadata) const;
   // A disk table must not be open anywhere in the process.
   void Drop(const std::string& name) const;

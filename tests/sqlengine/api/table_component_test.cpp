@@ -320,3 +320,27 @@ TEST(TableComponent, EveryCipherAndPageSizeWalksFiltersAndEdits) {
 
 }  // namespace
 }  // namespace duz
+
+namespace duz {
+namespace {
+
+TEST(TableComponent, ExistsAndIndexFieldNames) {
+  ParamsFile f;
+  Open o(f);
+  EXPECT_TRUE(o.table.Exists());
+  TORQTable other;
+  other.SetDatabaseName("DB");
+  other.SetTableName("Nope");
+  EXPECT_FALSE(other.Exists());
+  o.table.SetIndexFieldNames("ID_Prm");
+  o.table.Open();
+  EXPECT_THAT(Ids(o.table), ElementsAre(1, 1, 2, 3, 4, 5));
+  EXPECT_TRUE(o.table.IndexName().empty());
+  o.table.SetIndexName("ByValue");
+  EXPECT_TRUE(o.table.IndexFieldNames().empty());
+  o.table.First();
+  EXPECT_TRUE(o.table.FieldByName("Value2").IsNull());  // NULL keys come first
+}
+
+}  // namespace
+}  // namespace duz

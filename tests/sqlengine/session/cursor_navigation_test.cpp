@@ -3,6 +3,8 @@
 // bookmarks, projections, and the errors of a cursor used wrongly.
 #include "session_fixture.h"
 
+#include "sqlengine/storage/records/record_page.h"
+
 namespace duz {
 namespace {
 
@@ -243,6 +245,37 @@ TEST_F(CursorNavigation, FieldsDefinitionsAndProjection) {
             "Invalid field number - FieldNo = 2, FieldCount = 2 - Native error: 30602");
   c.ClearProjection();
   EXPECT_EQ(c.FieldCount(), 5);
+}
+
+TEST_F(CursorNavigation, RepairModeReadsRecordPagesThatFailTheOwnershipCheck) {
+  {
+    // The table's record page claims another table.
+    TORQDiskDatabaseData db;
+    db.OpenDatabase(path, {}, false, false, false);
+    const int32_t s = db.ConnectSession(false);
+    {
+      TORQDiskTable t(db, s, "Params");
+      const int32_t pageNo = t.Records().PageIndex().FirstPage(s);
+      TORQPage* page = db.Pages().GetPage(s, pageNo, true, kRecordPageType);
+      page->Header().SetTableId(t.TableId() + 1000);
+      page->Dirty = true;
+      db.Pages().ReleasePage(page);
+      db.CommitSession(s);
+    }
+    db.DisconnectSession(s);
+    db.CloseDatabase();
+  }
+  TORQCursorSettings repair;
+  repair.Repair = true;
+  OpenTable t(test::FileSettings(path), "Params", repair);
+  EXPECT_EQ(t.Ids(), (std::vector<int>{3, 1, 5, 2, 4, 6}));
+  TORQCursorSettings plain;
+  plain.TableName = "Params";
+  TORQLocalCursor checked(*t.Session, plain);
+  checked.OpenTable();
+  std::vector<uint8_t> buf(static_cast<size_t>(checked.RecordBufferSize()));
+  checked.SetToBegin();
+  EXPECT_NE(checked.GetRecord(buf.data(), nmNext), nrOk);
 }
 
 TEST_F(CursorNavigation, ClosedCursorRefusesWork) {
