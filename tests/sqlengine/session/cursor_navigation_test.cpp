@@ -237,7 +237,7 @@ TEST_F(CursorNavigation, FieldsDefinitionsAndProjection) {
   // field the projection leaves out.
   ASSERT_EQ(c.ColumnCount(), 5);
   EXPECT_EQ(c.Column(0).Name, "ID_Prm");
-  EXPECT_EQ(c.Column(1).Name, "Value2");
+  EXPECT_EQ(c.Column(c.TableFieldOf(0)).Name, "Value2");
   c.SetFilter("Value2 = 'six'", {});
   EXPECT_EQ(c.GetRecordCount(), 1);
   c.ClearFilter();
