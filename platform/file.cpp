@@ -31,9 +31,11 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dir_names.h"
 #include "platform/error.h"
 #include "platform/file_registry.h"
 #include "platform/path.h"
@@ -204,6 +206,8 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // by ReadAt/WriteAt.
   // O_NONBLOCK keeps the open of a FIFO from waiting for a peer; it is
   // cleared again below.
+  std::optional<detail::FolderChange> change;
+  if (createFlags) change.emplace(resolved);
   int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | createFlags, 0666);
   int fdMode = O_RDWR;
   if (fd < 0 && IsFallbackErrno(errno)) {
@@ -216,6 +220,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     }
   }
   if (fd < 0) throw EOSError(errno, what);
+  if (change) change->Added();
 
   struct stat st;
   if (::fstat(fd, &st) != 0) {

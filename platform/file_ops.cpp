@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dir_names.h"
 #include "platform/file.h"
 #include "platform/file_registry.h"
 #include "platform/path.h"
@@ -33,7 +34,11 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) {
   std::string p = ResolvePath(ExcludeTrailingPathDelimiter(path));
-  return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
+  if (p.empty()) return false;
+  detail::FolderChange change(p);
+  if (::mkdir(p.c_str(), 0777) != 0) return false;
+  change.Added();
+  return true;
 }
 
 bool ForceDirectories(const std::string& path) {
@@ -44,17 +49,26 @@ bool ForceDirectories(const std::string& path) {
     std::string prefix = p.substr(0, i);
     struct stat st;
     if (StatPath(prefix, st)) {
-      if (!S_ISDIR(st.st_mode)) return false;
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;  // a file is in the way
+        return false;
+      }
       continue;
     }
+    detail::FolderChange change(prefix);
     if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    change.Added();
   }
   return DirectoryExists(p);
 }
 
 bool RemoveDir(const std::string& path) {
   std::string p = ResolvePath(ExcludeTrailingPathDelimiter(path));
-  return !p.empty() && ::rmdir(p.c_str()) == 0;
+  if (p.empty()) return false;
+  detail::FolderChange change(p);
+  if (::rmdir(p.c_str()) != 0) return false;
+  change.Removed();
+  return true;
 }
 
 // Like Windows: a read-only file, or one that a handle has open, is not
@@ -64,7 +78,10 @@ bool DeleteFile(const std::string& path) {
   struct stat st;
   if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   if (S_ISREG(st.st_mode) && (IsReadOnlyMode(st.st_mode) || detail::FileIsOpen(p))) return false;
-  return ::unlink(p.c_str()) == 0;
+  detail::FolderChange change(p);
+  if (::unlink(p.c_str()) != 0) return false;
+  change.Removed();
+  return true;
 }
 
 // Fails when 'to' exists, or when a handle has 'from' open.
@@ -82,12 +99,21 @@ bool RenameFile(const std::string& from, const std::string& to) {
     t = ExtractFilePath(t) + ExtractFileName(to);
     if (t == f) return true;
   }
-  if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
+  detail::FolderChange source(f), dest(t);
+  auto moved = [&] {
+    source.Removed();
+    dest.Added();
+    return true;
+  };
+  if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return moved();
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE: a hard link cannot replace.
-  if (::link(f.c_str(), t.c_str()) == 0) return ::unlink(f.c_str()) == 0;
+  if (::link(f.c_str(), t.c_str()) == 0) {
+    dest.Added();
+    return ::unlink(f.c_str()) == 0 && moved();
+  }
   if (errno == EEXIST || ::lstat(t.c_str(), &tt) == 0) return false;
-  return ::rename(f.c_str(), t.c_str()) == 0;
+  return ::rename(f.c_str(), t.c_str()) == 0 && moved();
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
@@ -103,11 +129,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   }
   int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
+  detail::FolderChange change(t);
   int out = ::open(t.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0), 0666);
   if (out < 0) {
     ::close(in);
     return false;
   }
+  change.Added();
   std::vector<char> buf(1 << 16);
   bool ok = true;
   for (;;) {
@@ -137,7 +165,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     ::fchmod(out, st.st_mode & 07777);
   }
   if (::close(out) != 0) ok = false;
-  if (!ok) ::unlink(t.c_str());
+  if (!ok && ::unlink(t.c_str()) == 0) change.Removed();
   return ok;
 }
 

@@ -1,14 +1,12 @@
 #include "platform/path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
+#include "platform/dir_names.h"
 #include "platform/error.h"
 
 namespace duz::os {
@@ -16,41 +14,52 @@ namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// File names on disk are compared with ASCII case folding only: names may be
-// UTF-8 on disk while the callers pass Windows-1252, so folding other bytes
-// could join names that differ.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 bool Exists(const std::string& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder dir whose name equals name without regard to case; the
-// smallest one in byte order when several do, so the answer is stable.
-bool FindCaseInsensitive(const std::string& dir, std::string_view name, std::string& found) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
-  if (!d) return false;
-  bool any = false;
-  while (dirent* e = ::readdir(d.get())) {
-    std::string_view n(e->d_name);
-    if (!SameNameIgnoringCase(n, name)) continue;
-    if (!any || n < found) found.assign(n);
-    any = true;
+// The path as ResolvePath spells it when every component exists as
+// written: "/" separators, each run of separators made one.
+std::string Normalized(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsSep(path[i])) {
+      out += path[i];
+    } else if (out.empty() || out.back() != '/') {
+      out += '/';
+    }
   }
-  return any;
+  return out;
 }
+
+std::string ResolveEachComponent(std::string_view path);
 
 }  // namespace
 
+// Most paths name something that exists as written, or a new entry of a
+// folder that does: one status call answers those, and only the last
+// component is then looked up without regard to case.
 std::string ResolvePath(std::string_view path) {
+  std::string whole = Normalized(path);
+  if (whole.empty() || Exists(whole)) return whole;
+  const size_t slash = whole.rfind('/', whole.size() - 2);
+  if (slash == std::string::npos || slash == 0) return ResolveEachComponent(path);
+  const std::string dir = whole.substr(0, slash);
+  std::string_view last(whole);
+  last = last.substr(slash + 1);
+  const bool trailing = !last.empty() && last.back() == '/';
+  if (trailing) last.remove_suffix(1);
+  if (last == "." || last == ".." || !Exists(dir)) return ResolveEachComponent(path);
+  std::string found;
+  if (!detail::FindNameIgnoringCase(dir, last, found)) return whole;
+  return dir + "/" + found + (trailing ? "/" : "");
+}
+
+namespace {
+
+std::string ResolveEachComponent(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   size_t i = 0;
@@ -68,7 +77,7 @@ std::string ResolvePath(std::string_view path) {
     std::string candidate = out + std::string(comp);
     if (!missing && comp != "." && comp != ".." && !Exists(candidate)) {
       std::string found;
-      if (FindCaseInsensitive(dir, comp, found))
+      if (detail::FindNameIgnoringCase(dir, comp, found))
         candidate = out + found;
       else
         missing = true;
@@ -82,6 +91,8 @@ std::string ResolvePath(std::string_view path) {
   }
   return out;
 }
+
+}  // namespace
 
 static size_t LastDelimiter(std::string_view path, bool withDot) {
   for (size_t i = path.size(); i-- > 0;) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/dir_names.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -112,8 +113,10 @@ std::string UniqueTempFileName(const std::string& folder, const std::string& pre
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", Random(0xFFFFFFu) + 1);
     std::string name = dir + prefix + hex + ".tmp";
+    detail::FolderChange change(name);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      change.Added();
       ::close(fd);
       return name;
     }

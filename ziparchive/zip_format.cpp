@@ -20,6 +20,17 @@ std::optional<uint64_t> FindEndRecord(const uint8_t* tail, size_t tailSize, uint
   return std::nullopt;
 }
 
+std::vector<uint64_t> EndRecordCandidates(const uint8_t* tail, size_t tailSize, uint64_t fileSize) {
+  std::vector<uint64_t> found;
+  if (tailSize < kEndRecordSize) return found;
+  const uint64_t tailStart = fileSize - tailSize;
+  for (size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
+    if (le::GetU32(tail + i) != kEndRecordSig) continue;
+    if (le::GetU16(tail + i + 20) <= tailSize - i - kEndRecordSize) found.push_back(tailStart + i);
+  }
+  return found;
+}
+
 EndRecord ParseEndRecord(const uint8_t* p) {
   EndRecord r;
   r.DiskNumber = le::GetU16(p + 4);

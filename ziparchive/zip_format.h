@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/byte_order.h"
 #include "ziparchive/zk_types.h"
@@ -67,6 +68,12 @@ struct LocalHeader {
 // whose comment reaches exactly to the end of the file; returns its offset
 // in the file.
 std::optional<uint64_t> FindEndRecord(const uint8_t* tail, size_t tailSize, uint64_t fileSize);
+
+// Every end record signature in tail that leaves room for the 22-byte
+// record and its comment before the end of the file, last one first: the
+// places to try when no record's comment ends exactly at the end of the
+// file (bytes appended to the archive).
+std::vector<uint64_t> EndRecordCandidates(const uint8_t* tail, size_t tailSize, uint64_t fileSize);
 
 EndRecord ParseEndRecord(const uint8_t* p);            // kEndRecordSize bytes
 Zip64EndRecord ParseZip64EndRecord(const uint8_t* p);  // kZip64EndSize bytes

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -30,9 +32,10 @@ constexpr size_t kOutputBuffer = 256u << 10;
 constexpr double kMaxDeflateRatio = 1032.0;
 
 // Calls found(pos) for every occurrence of the 4-byte signature in
-// [from, to) of the file, in order; found returns false to stop.
+// [from, to) of the file, in order; found returns where the search goes on
+// (moved past pos when it is not), or nullopt to stop.
 void ScanForSignature(const os::File& file, uint64_t from, uint64_t to, uint32_t signature,
-                      const std::function<bool(uint64_t)>& found) {
+                      const std::function<std::optional<uint64_t>(uint64_t)>& found) {
   constexpr size_t kBlock = 1u << 16;
   std::vector<uint8_t> buffer(kBlock + 3);
   uint64_t pos = from;
@@ -40,14 +43,47 @@ void ScanForSignature(const os::File& file, uint64_t from, uint64_t to, uint32_t
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock + 3, to - pos));
     const size_t got = file.ReadAt(pos, buffer.data(), want);
     if (got < 4) return;
+    const uint64_t blockEnd = pos + got - 3;  // the next block starts here
+    uint64_t next = blockEnd;
     for (size_t i = 0; i + 4 <= got; ++i) {
-      if (buffer[i] == 'P' && le::GetU32(buffer.data() + i) == signature) {
-        if (!found(pos + i)) return;
+      if (buffer[i] != 'P' || le::GetU32(buffer.data() + i) != signature) continue;
+      const auto resume = found(pos + i);
+      if (!resume) return;
+      const uint64_t at = std::max(*resume, pos + i + 1);
+      if (at >= blockEnd) {
+        next = at;
+        break;
       }
+      i = static_cast<size_t>(at - pos) - 1;
     }
-    if (got < want) return;
-    pos += got - 3;
+    if (got < want && next == blockEnd) return;
+    pos = next;
   }
+}
+
+// True when a ZIP record (or the end of the file) starts at pos: what follows
+// an entry's data in a sound archive.
+// Extra block id of the WinZip AES encryption scheme.
+constexpr uint16_t kAesExtraId = 0x9901;
+
+bool HasExtraBlock(const std::string& extra, uint16_t id) {
+  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+  for (size_t pos = 0; pos + 4 <= extra.size(); pos += 4 + le::GetU16(p + pos + 2))
+    if (le::GetU16(p + pos) == id) return true;
+  return false;
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
+bool RecordStartsAt(const os::File& file, uint64_t pos, uint64_t fileSize) {
+  if (pos == fileSize) return true;
+  uint8_t sig[4];
+  if (pos > fileSize || file.ReadAt(pos, sig, sizeof sig) != sizeof sig) return false;
+  const uint32_t s = le::GetU32(sig);
+  return s == kLocalHeaderSig || s == kCentralHeaderSig || s == kEndRecordSig || s == kZip64EndSig ||
+         s == kDescriptorSig;
 }
 
 }  // namespace
@@ -73,24 +109,48 @@ void TZipKiln::LoadDirectory() {
   recovered_ = false;
   fileSize_ = file_.Size();
   const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(fileSize_, kEndSearchWindow));
+  const uint64_t tailStart = fileSize_ - tailSize;
   std::vector<uint8_t> tail(tailSize);
-  if (tailSize) file_.ReadExactAt(fileSize_ - tailSize, tail.data(), tailSize);
-  const auto endPos = FindEndRecord(tail.data(), tailSize, fileSize_);
-  if (!endPos) {
-    if (!OpenCorruptedArchives()) RaiseError(zk::kArchiveDamaged);
-    Recover();
+  if (tailSize) file_.ReadExactAt(tailStart, tail.data(), tailSize);
+  if (const auto endPos = FindEndRecord(tail.data(), tailSize, fileSize_)) {
+    const uint8_t* end = tail.data() + (*endPos - tailStart);
+    comment_.assign(reinterpret_cast<const char*>(end + kEndRecordSize), le::GetU16(end + 20));
+    if (!ReadCentralDirectory(*endPos, end, true)) RaiseError(zk::kInvalidArchive);
+    FindStubDisplacement();
     return;
   }
-  const uint8_t* end = tail.data() + (*endPos - (fileSize_ - tailSize));
-  comment_.assign(reinterpret_cast<const char*>(end + kEndRecordSize), le::GetU16(end + 20));
-  LoadCentralDirectory(*endPos, end);
+  // Bytes appended behind the archive: the last end record whose directory
+  // is whole entry headers is the archive's own. One followed by more ZIP
+  // records belongs to an archive stored inside this one.
+  for (const uint64_t pos : EndRecordCandidates(tail.data(), tailSize, fileSize_)) {
+    const uint8_t* end = tail.data() + (pos - tailStart);
+    const uint64_t after = pos + kEndRecordSize + le::GetU16(end + 20);
+    if (after < fileSize_ && RecordStartsAt(file_, after, fileSize_)) continue;
+    bool whole = false;
+    try {
+      whole = ReadCentralDirectory(pos, end, false);
+    } catch (const EZKException&) {
+    } catch (const EOSError&) {
+    }
+    if (!whole) continue;
+    const uint16_t commentLength = le::GetU16(end + 20);
+    comment_.assign(reinterpret_cast<const char*>(end + kEndRecordSize), commentLength);
+    warnings_.push_back(Format("%llu bytes follow the end of the archive",
+                               static_cast<unsigned long long>(fileSize_ - pos - kEndRecordSize - commentLength)));
+    FindStubDisplacement();
+    return;
+  }
+  if (!OpenCorruptedArchives()) RaiseError(zk::kArchiveDamaged);
+  Recover();
 }
 
-void TZipKiln::LoadCentralDirectory(uint64_t endPos, const uint8_t* endRecord) {
+bool TZipKiln::ReadCentralDirectory(uint64_t endPos, const uint8_t* endRecord, bool exact) {
+  items_.clear();
   const EndRecord er = ParseEndRecord(endRecord);
   uint64_t directoryEnd = endPos;
   uint64_t count = er.TotalEntries;
   uint64_t directorySize = er.DirectorySize;
+  bool zip64 = false;
 
   if (endPos > kZip64LocatorSize) {
     uint8_t locator[kZip64LocatorSize];
@@ -113,26 +173,46 @@ void TZipKiln::LoadCentralDirectory(uint64_t endPos, const uint8_t* endRecord) {
       directoryEnd = z64Pos;
       count = z.TotalEntries;
       directorySize = z.DirectorySize;
+      zip64 = true;
     }
   }
 
   // The directory ends where the end record starts: computing its start
   // from there tolerates data prepended to the archive.
-  if (directorySize > directoryEnd) RaiseError(zk::kInvalidArchive);
+  if (directorySize > directoryEnd) return false;
   dataLimit_ = directoryEnd - directorySize;
   std::vector<uint8_t> directory(static_cast<size_t>(directorySize));
   if (directorySize) file_.ReadExactAt(dataLimit_, directory.data(), directory.size());
 
-  items_.reserve(static_cast<size_t>(std::min<uint64_t>(count, directorySize / kCentralHeaderSize)));
+  // Headers are read until the directory's size is used up: the end
+  // record's 16-bit count wraps past 65,535 entries when there is no Zip64
+  // record, and a damaged count must not drop or invent entries.
+  items_.reserve(directory.size() / kCentralHeaderSize);
   size_t pos = 0;
-  for (uint64_t i = 0; i < count; ++i) {
+  while (pos < directory.size()) {
     TZKDirItem item;
     const size_t used = ParseCentralEntry(directory.data() + pos, directory.size() - pos, Options.OEMFileNames, item);
-    if (used == 0) RaiseError(zk::kInvalidArchive);
+    if (used == 0) break;
     pos += used;
     items_.push_back(std::move(item));
   }
-  FindStubDisplacement();
+  const uint64_t held = items_.size();
+  if (pos != directory.size()) {
+    // An archive whose own record names a directory that holds at least the
+    // counted entries is read as before; anything less is no directory.
+    if (!exact || held < count) {
+      items_.clear();
+      return false;
+    }
+    warnings_.push_back(Format("the central directory holds %llu bytes after its last entry header",
+                               static_cast<unsigned long long>(directory.size() - pos)));
+  }
+  if (!exact && held == 0) return false;  // a stray signature in appended bytes
+  const bool wrapped = !zip64 && held > 0xFFFF && (held & 0xFFFF) == count;
+  if (held != count && !wrapped)
+    warnings_.push_back(Format("the end record counts %llu entries, the central directory holds %llu",
+                               static_cast<unsigned long long>(count), static_cast<unsigned long long>(held)));
+  return true;
 }
 
 void TZipKiln::FindStubDisplacement() {
@@ -141,9 +221,9 @@ void TZipKiln::FindStubDisplacement() {
   const uint64_t declared = first.LocalHeaderOffset64;
   uint64_t found = declared;
   bool accepted = false;
-  ScanForSignature(file_, declared, dataLimit_, kLocalHeaderSig, [&](uint64_t hit) {
+  ScanForSignature(file_, declared, dataLimit_, kLocalHeaderSig, [&](uint64_t hit) -> std::optional<uint64_t> {
     uint8_t raw[kLocalHeaderSize];
-    if (file_.ReadAt(hit, raw, sizeof raw) != sizeof raw) return false;
+    if (file_.ReadAt(hit, raw, sizeof raw) != sizeof raw) return std::nullopt;
     const LocalHeader h = ParseLocalHeader(raw);
     // A header with a data descriptor holds no CRC and sizes of its own.
     const bool sizesKnown = !(h.Flags & 0x0008);
@@ -153,9 +233,9 @@ void TZipKiln::FindStubDisplacement() {
                          h.UncompressedSize == first.UncompressedSize))) {
       found = hit;
       accepted = true;
-      return false;
+      return std::nullopt;
     }
-    return true;
+    return hit + 1;
   });
   if (!accepted || found == declared) return;
   // The first entry's header was found that far behind its declared place:
@@ -169,12 +249,13 @@ void TZipKiln::Recover() {
   recovered_ = true;
   dataLimit_ = fileSize_;
   bool any = false;
-  ScanForSignature(file_, 0, fileSize_, kLocalHeaderSig, [&](uint64_t hit) {
+  ScanForSignature(file_, 0, fileSize_, kLocalHeaderSig, [&](uint64_t hit) -> std::optional<uint64_t> {
     any = true;
+    const uint64_t after = hit + 4;
     uint8_t raw[kLocalHeaderSize];
-    if (file_.ReadAt(hit, raw, sizeof raw) != sizeof raw) return true;
+    if (file_.ReadAt(hit, raw, sizeof raw) != sizeof raw) return after;
     const LocalHeader h = ParseLocalHeader(raw);
-    if (h.NameLength > 260) return true;
+    if (h.NameLength > 260) return after;
     TZKDirItem item;
     item.Signature = h.Signature;
     item.VersionMadeBy = h.VersionNeeded;
@@ -188,7 +269,6 @@ void TZipKiln::Recover() {
     item.UncompressedSize = h.UncompressedSize;
     item.NameLength = h.NameLength;
     item.LocalHeaderOffset = static_cast<uint32_t>(std::min<uint64_t>(hit, 0xFFFFFFFFu));
-    item.ExternalAttr = (h.UncompressedSize != 0 || (h.Flags & 0x0008)) ? 0x20 : 0x10;
     const size_t nameLen = std::min<size_t>(h.NameLength, 999);
     const uint64_t namePos = hit + kLocalHeaderSize;
     if (namePos + nameLen <= fileSize_) {
@@ -196,6 +276,8 @@ void TZipKiln::Recover() {
       file_.ReadExactAt(namePos, stored.data(), nameLen);
       item.Name = ConvertEntryName(std::move(stored), h.Flags, Options.OEMFileNames, 999);
     }
+    // Only a name ending with "/" makes a folder: an empty file is a file.
+    item.ExternalAttr = !item.Name.empty() && item.Name.back() == '/' ? 0x10 : 0x20;
     const uint64_t extraPos = namePos + h.NameLength;
     if (extraPos + h.ExtraLength <= fileSize_) {
       item.Extra.resize(h.ExtraLength);
@@ -206,26 +288,45 @@ void TZipKiln::Recover() {
     item.LocalHeaderOffset64 = hit;
     ApplyZip64Block(item);
     item.LocalHeaderOffset64 = hit;
-    if (h.Flags & 0x0008) {
+    const uint64_t dataPos = extraPos + h.ExtraLength;
+    std::optional<uint64_t> dataEnd;
+    if (!(h.Flags & 0x0008)) {
+      dataEnd = dataPos + item.CompressedSize64;
+    } else {
       // CRC-32 and sizes follow the data in a descriptor; its compressed
       // size must reach back exactly to the data's start.
-      const uint64_t dataPos = extraPos + h.ExtraLength;
-      ScanForSignature(file_, dataPos, fileSize_, kDescriptorSig, [&](uint64_t desc) {
+      ScanForSignature(file_, dataPos, fileSize_, kDescriptorSig, [&](uint64_t desc) -> std::optional<uint64_t> {
         uint8_t d[16];
-        if (file_.ReadAt(desc, d, sizeof d) != sizeof d) return false;
-        if (le::GetU32(d + 8) != desc - dataPos) return true;
+        if (file_.ReadAt(desc, d, sizeof d) != sizeof d) return std::nullopt;
+        if (le::GetU32(d + 8) != desc - dataPos) return desc + 1;
         item.Crc32 = le::GetU32(d + 4);
         item.CompressedSize = le::GetU32(d + 8);
         item.UncompressedSize = le::GetU32(d + 12);
         item.CompressedSize64 = item.CompressedSize;
         item.UncompressedSize64 = item.UncompressedSize;
-        return false;
+        dataEnd = desc + sizeof d;
+        return std::nullopt;
       });
     }
     items_.push_back(std::move(item));
-    return true;
+    // Signatures inside this entry's data (a stored archive, say) are not
+    // entries: the search goes on behind the data when a record starts there.
+    if (dataEnd && *dataEnd > after && RecordStartsAt(file_, *dataEnd, fileSize_)) return *dataEnd;
+    return after;
   });
   if (!any) RaiseError(zk::kInvalidArchive);
+  warnings_.push_back("no end of central directory record was found; the entries were rebuilt from the local headers");
+}
+
+uint64_t TZipKiln::AvailableMemory() {
+  // Read at most every half second: for many small entries, reading the
+  // system's figure would cost more than the entries.
+  const auto now = std::chrono::steady_clock::now();
+  if (!memoryReadAt_ || now - *memoryReadAt_ > std::chrono::milliseconds(500)) {
+    memory_ = os::AvailablePhysicalMemory();
+    memoryReadAt_ = now;
+  }
+  return memory_;
 }
 
 bool TZipKiln::CheckPassword(const TZKDirItem& item, const std::string& displayName, const uint8_t* header) {
@@ -256,22 +357,30 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
 
   const uint64_t headerPos = item.LocalHeaderOffset64;
   uint8_t raw[kLocalHeaderSize];
-  if (headerPos > fileSize_ || fileSize_ - headerPos < kLocalHeaderSize) RaiseError(zk::kInvalidCheckSum);
+  const std::string noHeader = Format("no local header at offset %llu", static_cast<unsigned long long>(headerPos));
+  if (headerPos > fileSize_ || fileSize_ - headerPos < kLocalHeaderSize)
+    RaiseError(zk::kInvalidCheckSum, {}, noHeader);
   file_.ReadExactAt(headerPos, raw, sizeof raw);
   const LocalHeader local = ParseLocalHeader(raw);
-  if (local.Signature != kLocalHeaderSig) RaiseError(zk::kInvalidCheckSum);
+  if (local.Signature != kLocalHeaderSig) RaiseError(zk::kInvalidCheckSum, {}, noHeader);
   uint64_t dataPos = headerPos + kLocalHeaderSize + local.NameLength + local.ExtraLength;
 
   // The data never runs into the central directory.
   uint64_t compressed = item.CompressedSize64;
   compressed = dataPos >= dataLimit_ ? 0 : std::min(compressed, dataLimit_ - dataPos);
 
-  if (item.Method == 9) RaiseError(zk::kDeflate64Unsupported);
-  if (item.Method != 0 && item.Method != 8) RaiseError(zk::kInvalidCheckSum);
+  if (item.Method == 99 || HasExtraBlock(item.Extra, kAesExtraId))
+    RaiseError(zk::kInvalidCheckSum, {}, "AES encryption is not supported");
+  if (item.Flags & 0x0040) RaiseError(zk::kInvalidCheckSum, {}, "strong encryption is not supported");
+  if (item.Method != 0 && item.Method != 8)
+    RaiseError(item.Method == 9 ? zk::kDeflate64Unsupported : zk::kInvalidCheckSum, {},
+               Format("compression method %u (%s) is not supported", static_cast<unsigned>(item.Method),
+                      ZKMethodName(item.Method)));
 
   std::optional<TZKTraditionalKeys> keys;
   if (item.IsEncrypted()) {
-    if (compressed < kEncryptionHeaderSize) RaiseError(zk::kInvalidCheckSum);
+    if (compressed < kEncryptionHeaderSize)
+      RaiseError(zk::kInvalidCheckSum, {}, "the data is shorter than its encryption header");
     uint8_t header[kEncryptionHeaderSize];
     file_.ReadExactAt(dataPos, header, sizeof header);
     if (!CheckPassword(item, displayName, header)) {
@@ -290,13 +399,17 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
   auto emit = [&](const uint8_t* data, size_t n) {
     if (n == 0) return;
     // More output than declared: fail now rather than fill the disk.
-    if (n > declared - written) RaiseError(zk::kInvalidCheckSum);
+    if (n > declared - written)
+      RaiseError(zk::kInvalidCheckSum, {},
+                 Format("the data is longer than its declared size of %llu bytes",
+                        static_cast<unsigned long long>(declared)));
     crc = crypto::Crc32Continue(crc, data, n);
     size_t done = 0;
     try {
       done = out.WriteAt(written, data, n);
-    } catch (const EOSError&) {
-      RaiseError(zk::kInvalidCheckSum);
+    } catch (const EOSError& e) {
+      // A full disk keeps the message's own "possibly disk is full".
+      RaiseError(zk::kInvalidCheckSum, {}, IsDiskFull(e.Code()) ? std::string() : SystemErrorText(e.Code()));
     }
     if (done != n) RaiseError(zk::kInvalidCheckSum);
     written += n;
@@ -313,12 +426,12 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
   } guard{&zs, &inflating};
   if (item.Method == 8) {
     // Raw deflate data (no zlib header or trailer).
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) RaiseError(zk::kInvalidCheckSum);
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) RaiseError(zk::kInvalidCheckSum, {}, "zlib could not start");
     inflating = true;
   }
 
   const double ratio = compressed ? static_cast<double>(declared) / static_cast<double>(compressed) : 1.0;
-  const uint64_t memory = os::AvailablePhysicalMemory();
+  const uint64_t memory = AvailableMemory();
   std::vector<uint8_t> input;
   std::vector<uint8_t> output;
   if (item.Method == 8) output.resize(kOutputBuffer);
@@ -340,8 +453,9 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
         const int rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_STREAM_END)
           streamEnd = true;
-        else if (rc != Z_OK && rc != Z_BUF_ERROR)
-          RaiseError(zk::kInvalidCheckSum);  // corrupt stream: this entry fails
+        else if (rc != Z_OK && rc != Z_BUF_ERROR)  // corrupt stream: this entry fails
+          RaiseError(zk::kInvalidCheckSum, {},
+                     std::string("the deflated data is damaged (") + (zs.msg ? zs.msg : "zlib error") + ")");
         emit(output.data(), output.size() - zs.avail_out);
         if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;  // needs more input
       } while (!streamEnd && (zs.avail_in > 0 || zs.avail_out == 0));
@@ -351,9 +465,14 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
     ReportChunk(displayName, compressed - remaining, compressed, chunk);
     if (cancel_) return;
   }
-  if (written != declared || crc != item.Crc32) {
-    if (!ExtractCorruptedFiles) RaiseError(zk::kInvalidCheckSum);
-  }
+  if (written != declared && !ExtractCorruptedFiles)
+    RaiseError(zk::kInvalidCheckSum, {},
+               Format("%llu bytes came out where %llu were declared", static_cast<unsigned long long>(written),
+                      static_cast<unsigned long long>(declared)));
+  if (crc != item.Crc32 && !ExtractCorruptedFiles)
+    RaiseError(zk::kInvalidCheckSum, {},
+               Format("CRC-32 %08X where %08X was declared", static_cast<unsigned>(crc),
+                      static_cast<unsigned>(item.Crc32)));
 }
 
 }  // namespace duz

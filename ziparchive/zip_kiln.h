@@ -3,7 +3,9 @@
 // entries, with traditional PKWARE decryption.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ziparchive/zk_base_archiver.h"
@@ -32,12 +34,20 @@ class TZipKiln : public TZKBaseArchiver {
   void WriteEmptyArchive() override;
 
  private:
-  void LoadCentralDirectory(uint64_t endPos, const uint8_t* endRecord);
+  // Reads the directory that the end record at endPos describes into
+  // items_; false when there is none there. exact: the record that ends the
+  // file, whose directory is read even when bytes that are no entry header
+  // follow the counted entries.
+  bool ReadCentralDirectory(uint64_t endPos, const uint8_t* endRecord, bool exact);
   void FindStubDisplacement();
   void Recover();
   bool CheckPassword(const TZKDirItem& item, const std::string& displayName, const uint8_t* header);
 
+  uint64_t AvailableMemory();
+
   uint64_t fileSize_ = 0;
+  uint64_t memory_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> memoryReadAt_;
   uint64_t dataLimit_ = 0;  // entry data never runs past this (the directory's start)
   uint64_t displacement_ = 0;
   bool recovered_ = false;

@@ -36,20 +36,24 @@ bool ZKMatchesMask(std::string_view entryName, std::string_view rawMask) {
   return matches(name) || matches(FileNamePart(name));
 }
 
-bool ZKIsSafeEntryName(std::string_view name) {
-  if (name.find(':') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
-  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
+const char* ZKRefusedNameReason(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  // Windows reads a ":" as a drive letter or a stream name.
+  if (name.find(':') != std::string_view::npos)
+    return "it holds \":\", which a Windows file name cannot hold (drive letter or stream name)";
+  if (name.find('\0') != std::string_view::npos) return "the name holds a NUL byte";
+  if (name.front() == '/' || name.front() == '\\') return "an absolute path would place it outside the destination folder";
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("/\\", start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view step = name.substr(start, end - start);
-    if (step == "..") return false;
+    if (step == "..") return "a \"..\" step would place it outside the destination folder";
     // An empty step inside the name ("a//b") would read as "\\" (a full path).
-    if (step.empty() && end < name.size()) return false;
+    if (step.empty() && end < name.size()) return "an empty folder step (\"//\") would make it a network path";
     start = end + 1;
   }
-  return true;
+  return nullptr;
 }
 
 }  // namespace duz

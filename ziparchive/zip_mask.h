@@ -16,9 +16,11 @@ bool ZKMatchesMask(std::string_view entryName, std::string_view mask);
 // other characters without regard to case.
 bool ZKWildcardMatch(std::string_view text, std::string_view mask);
 
-// False for a name that would leave the destination folder: a drive letter
-// or other ":", a leading separator (absolute or UNC path), an empty folder
-// step ("a//b"), a ".." step, or a NUL byte. Both separators count.
-bool ZKIsSafeEntryName(std::string_view name);
+// Why a name is refused, nullptr when it is not: an empty name, or one that
+// would leave the destination folder: a drive letter or other ":", a leading
+// separator (absolute or UNC path), an empty folder step ("a//b"), a ".."
+// step, or a NUL byte. Both separators count.
+const char* ZKRefusedNameReason(std::string_view name);
+inline bool ZKIsSafeEntryName(std::string_view name) { return ZKRefusedNameReason(name) == nullptr; }
 
 }  // namespace duz

@@ -1,5 +1,7 @@
 #include "ziparchive/zk_base_archiver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -41,7 +43,9 @@ bool ZKIsRemovableDrive(const std::string& path) {
 
 TZKBaseArchiver::~TZKBaseArchiver() = default;
 
-void TZKBaseArchiver::RaiseError(int code, const std::string& arg) const { throw MakeZKException(Name, code, arg); }
+void TZKBaseArchiver::RaiseError(int code, const std::string& arg, const std::string& cause) const {
+  throw MakeZKException(Name, code, arg, cause);
+}
 
 void TZKBaseArchiver::Open() {
   if (os::ExtractFileName(FileName).empty()) RaiseError(zk::kBlankFileName);
@@ -85,6 +89,7 @@ void TZKBaseArchiver::Close() noexcept {
   file_.Close();
   items_.clear();
   comment_.clear();
+  warnings_.clear();
   newArchive_ = false;
   active_ = false;
 }
@@ -110,6 +115,7 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
   SelectEntries(fileMask, searchAttr, exclusionMask);
 
   std::lock_guard<std::recursive_mutex> guard(ExtractionLock());
+  removableFolders_.clear();
   processed_ = 0;
   doneBytes_ = 0;
   cancel_ = false;
@@ -161,7 +167,10 @@ TZKAction TZKBaseArchiver::HandleFailure(const std::string& displayName, const E
     OnProcessFileFailure(displayName, error, action);
     return action;
   }
-  const std::string text = Format("%s. File processing error, possibly disk is full", error.what());
+  // The cause, when known, replaces the guess about the disk.
+  const std::string text = error.Cause().empty()
+                               ? Format("%s. File processing error, possibly disk is full", error.what())
+                               : Format("%s. File processing error: %s", error.what(), error.Cause().c_str());
   switch (Dialogs().MessageBox(text, "Confirm", MsgButtons::AbortRetryIgnore, MsgIcon::Question)) {
     case MsgResult::Retry: return TZKAction::fxaRetry;
     case MsgResult::Ignore: return TZKAction::fxaIgnore;
@@ -199,7 +208,7 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   const TZKDirItem& item = items_[index];
   // Names that would leave the base folder are refused before anything is
   // created; a name set by OnExtractFile is the program's own and is trusted.
-  if (!ZKIsSafeEntryName(item.Name)) RaiseError(zk::kUnsafeEntryName, displayName);
+  if (const char* reason = ZKRefusedNameReason(item.Name)) RaiseError(zk::kUnsafeEntryName, displayName, reason);
   std::string name = displayName;
   uint32_t attributes = item.ExternalAttr;
   if (OnExtractFile) OnExtractFile(name, attributes, item);
@@ -208,8 +217,10 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   const std::string prefix = fullPath ? std::string() : base;
   if (Options.CreateDirs) {
     const std::string folder = prefix + os::ExtractFilePath(name);
+    errno = 0;
     if (!folder.empty() && !os::DirectoryExists(folder) && !os::ForceDirectories(folder))
-      RaiseError(zk::kCannotCreateDir, os::ExcludeTrailingPathDelimiter(folder));
+      RaiseError(zk::kCannotCreateDir, os::ExcludeTrailingPathDelimiter(folder),
+                 errno ? std::strerror(errno) : "");
   } else {
     name = os::ExtractFileName(name);
   }
@@ -226,8 +237,8 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   os::File out;
   try {
     out = os::File::Open(target, os::FileAccess::Write, os::FileShare::Exclusive, os::FileCreate::CreateNew);
-  } catch (const EOSError&) {
-    RaiseError(zk::kCannotCreateFile, target);
+  } catch (const EOSError& e) {
+    RaiseError(zk::kCannotCreateFile, target, std::strerror(e.Code()));
   }
 
   std::exception_ptr failure;
@@ -237,7 +248,7 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
     failure = std::current_exception();
   }
   os::SetFileLastWriteTime(target, DosDateTimeToUnix(item.ModDate, item.ModTime));
-  if (Options.FlushBuffers && ZKIsRemovableDrive(target)) {
+  if (Options.FlushBuffers && TargetIsRemovable(target)) {
     try {
       out.Flush();
     } catch (const EOSError&) {
@@ -250,6 +261,17 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   else if (Options.SetAttributes)
     os::SetFileAttributes(target, attributes);
   if (failure) std::rethrow_exception(failure);
+}
+
+bool TZKBaseArchiver::TargetIsRemovable(const std::string& target) {
+  // Asking the system walks its device tree; a folder's drive does not
+  // change during one extraction.
+  const std::string folder = os::ExtractFilePath(target);
+  const auto known = removableFolders_.find(folder);
+  if (known != removableFolders_.end()) return known->second;
+  const bool removable = ZKIsRemovableDrive(target);
+  removableFolders_.emplace(folder, removable);
+  return removable;
 }
 
 void TZKBaseArchiver::ReportChunk(const std::string& displayName, uint64_t compressedDone, uint64_t compressedSize,

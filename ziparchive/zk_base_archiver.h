@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file.h"
@@ -58,13 +59,17 @@ class TZKBaseArchiver {
   size_t Count() const { return items_.size(); }
   const TZKDirItem& Item(size_t index) const { return items_.at(index); }
   const std::string& Comment() const { return comment_; }
+  // What the last Open found damaged but could read past (bytes behind the
+  // archive, an entry count that disagrees with the directory, a directory
+  // rebuilt from the local headers); empty for a sound archive.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
   // Reads archives without an end record from their local headers; on from
   // creation and not published.
   bool OpenCorruptedArchives() const { return openCorrupted_; }
   void SetOpenCorruptedArchives(bool on) { openCorrupted_ = on; }
 
  protected:
-  [[noreturn]] void RaiseError(int code, const std::string& arg = {}) const;
+  [[noreturn]] void RaiseError(int code, const std::string& arg = {}, const std::string& cause = {}) const;
 
   // Loads items_ (and comment_) from the open file_.
   virtual void LoadDirectory() = 0;
@@ -81,6 +86,7 @@ class TZKBaseArchiver {
   os::File file_;
   std::vector<TZKDirItem> items_;
   std::string comment_;
+  std::vector<std::string> warnings_;
   bool skip_ = false;
   bool cancel_ = false;
 
@@ -88,6 +94,7 @@ class TZKBaseArchiver {
   void SelectEntries(const std::string& fileMask, uint32_t searchAttr, const std::string& exclusionMask);
   void ExtractEntry(size_t index, const std::string& displayName, const std::string& base);
   bool ConfirmOverwrite(const TZKDirItem& item, const std::string& target);
+  bool TargetIsRemovable(const std::string& target);
   TZKAction HandleFailure(const std::string& displayName, const EZKException& error);
   void FileProgress(const std::string& name, double percent, TZKProgressPhase phase);
   void OverallProgress(double percent, TZKProgressPhase phase);
@@ -99,6 +106,7 @@ class TZKBaseArchiver {
   uint64_t doneBytes_ = 0;
   size_t processed_ = 0;
   size_t selectedCount_ = 0;
+  std::unordered_map<std::string, bool> removableFolders_;  // during one ExtractByMask
 };
 
 }  // namespace duz

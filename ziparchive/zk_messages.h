@@ -24,8 +24,8 @@ constexpr int kCannotOpenArchive = 44;
 constexpr int kCannotOpenArchive2 = 45;
 constexpr int kArchiveDamaged = 48;
 constexpr int kDeflate64Unsupported = 55;
-// A slot of the code table that had no text: used for entry names that would
-// be written outside the base folder.
+// A slot of the code table that had no text: used for entry names that are
+// refused (they would be written outside the base folder, or are empty).
 constexpr int kUnsafeEntryName = 57;
 }  // namespace zk
 
@@ -34,7 +34,12 @@ constexpr int kUnsafeEntryName = 57;
 const char* ZKMessageText(int code);
 
 // "Component: text - Native error: NNNNN" with "%s" replaced by arg; no
-// prefix when componentName is empty.
-EZKException MakeZKException(const std::string& componentName, int code, const std::string& arg = {});
+// prefix when componentName is empty. cause goes into the exception's Cause.
+EZKException MakeZKException(const std::string& componentName, int code, const std::string& arg = {},
+                             const std::string& cause = {});
+
+// The name of a ZIP compression method number ("bzip2" for 12); "unknown"
+// for numbers APPNOTE does not assign.
+const char* ZKMethodName(unsigned method);
 
 }  // namespace duz

@@ -70,7 +70,9 @@ struct TZKDirItem {
 
   bool IsEncrypted() const { return Flags & 0x0001; }
   bool HasDataDescriptor() const { return Flags & 0x0008; }
-  bool IsDirectory() const { return (ExternalAttr & 0x10) || (!Name.empty() && Name.back() == '/'); }
+  // Only the name makes a folder, as for the other ZIP tools: an entry whose
+  // attributes say directory but whose name does not end with "/" is a file.
+  bool IsDirectory() const { return !Name.empty() && Name.back() == '/'; }
 };
 
 // Events; each default (no handler) is described where it is raised.

@@ -1,15 +1,18 @@
-// Extraction speed of ziptool against unzip on one archive made by zip -P:
-// deflated, traditionally encrypted, with compressible but varied content.
-// Both extract the same archive into a fresh folder, alternately, several
-// times; the program prints each one's median wall and CPU time, the largest
-// resident memory seen, and the ratios ziptool / unzip (lower is better).
-//   zip_bench [--size-mb N] [--runs K] [--keep DIR]
+// Extraction speed of ziptool against unzip on two archives: one made by
+// zip -P (deflated, traditionally encrypted, compressible but varied
+// content), and one of many small stored files in one folder (the cost per
+// entry: names resolved and files created). Both tools extract the same
+// archive into a fresh folder, alternately, several times; the program
+// prints each one's median wall and CPU time, the largest resident memory
+// seen, and the ratios ziptool / unzip (lower is better).
+//   zip_bench [--size-mb N] [--files N] [--runs K] [--keep DIR]
 // Exit status 1 when a tool fails or the two outputs differ.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +138,75 @@ void MakeSource(const fs::path& root, uint64_t archiveBytes) {
   }
 }
 
+void Put(std::string& s, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// An archive of count small stored files in one folder, written directly:
+// making it with zip would first need count files on disk. Zip64 end
+// records when the count does not fit 16 bits, as zip writes them.
+void MakeManyFilesArchive(const fs::path& archive, int count) {
+  std::string out, directory;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "files/File" + std::to_string(i) + ".txt";
+    const std::string data = "content of file " + std::to_string(i) + "\n";
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    const uint64_t offset = out.size();
+    auto header = [&](std::string& s, bool central) {
+      Put(s, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) Put(s, 20, 2);  // made by
+      Put(s, 10, 2);                // needed
+      Put(s, 0, 2);                 // flags
+      Put(s, 0, 2);                 // stored
+      Put(s, 0x6000, 2);
+      Put(s, 0x5A21, 2);
+      Put(s, crc, 4);
+      Put(s, data.size(), 4);
+      Put(s, data.size(), 4);
+      Put(s, name.size(), 2);
+      Put(s, 0, 2);  // extra
+      if (central) {
+        Put(s, 0, 2);  // comment
+        Put(s, 0, 2);  // disk
+        Put(s, 0, 2);  // internal attributes
+        Put(s, 0x20, 4);
+        Put(s, offset, 4);
+      }
+      s += name;
+    };
+    header(out, false);
+    out += data;
+    header(directory, true);
+  }
+  const uint64_t directoryOffset = out.size();
+  out += directory;
+  const bool zip64 = count > 0xFFFF;
+  if (zip64) {
+    const uint64_t z64 = out.size();
+    Put(out, 0x06064b50, 4);
+    Put(out, 44, 8);
+    Put(out, 45, 2);
+    Put(out, 45, 2);
+    Put(out, 0, 8);  // disk numbers
+    Put(out, count, 8);
+    Put(out, count, 8);
+    Put(out, directory.size(), 8);
+    Put(out, directoryOffset, 8);
+    Put(out, 0x07064b50, 4);
+    Put(out, 0, 4);
+    Put(out, z64, 8);
+    Put(out, 1, 4);
+  }
+  Put(out, 0x06054b50, 4);
+  Put(out, 0, 4);
+  Put(out, zip64 ? 0xFFFF : count, 2);
+  Put(out, zip64 ? 0xFFFF : count, 2);
+  Put(out, directory.size(), 4);
+  Put(out, directoryOffset, 4);
+  Put(out, 0, 2);
+  std::ofstream(archive, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -145,39 +217,20 @@ bool SameTree(const fs::path& a, const fs::path& b) {
   return RunChild({"diff", "-r", "-q", a.string(), b.string()}).status == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  double sizeMb = 200;
-  int runs = 5;
-  std::string keep;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--size-mb" && i + 1 < argc) sizeMb = std::atof(argv[++i]);
-    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: zip_bench [--size-mb N] [--runs K] [--keep DIR]\n");
-      return 2;
-    }
-  }
-  const fs::path work = keep.empty() ? fs::temp_directory_path() / ("duz-zip-bench-" + std::to_string(getpid()))
-                                     : fs::path(keep);
-  fs::create_directories(work);
-  const fs::path src = work / "src", archive = work / "package.zip";
-  if (!fs::exists(archive)) {
-    MakeSource(src, static_cast<uint64_t>(sizeMb * 1024 * 1024));
-    const std::string make = "cd '" + src.string() + "' && zip -q -r -P " + kPassword + " '" + archive.string() + "' .";
-    if (std::system(make.c_str()) != 0) {
-      std::fprintf(stderr, "zip failed\n");
-      return 1;
-    }
-    fs::remove_all(src);
-  }
-  std::printf("archive %.1f MB, %d runs each\n", static_cast<double>(fs::file_size(archive)) / (1024 * 1024), runs);
-
+// Extracts archive with both tools runs times each and prints the medians
+// and ratios under title; returns 1 when a tool fails or the trees differ.
+int Compare(const char* title, const fs::path& archive, const fs::path& work, int runs, const std::string& password) {
+  std::printf("%s: archive %.1f MB, %d runs each\n", title,
+              static_cast<double>(fs::file_size(archive)) / (1024 * 1024), runs);
   const std::string ziptool = std::string(DUZ_BIN_DIR) + "/ziptool";
   const fs::path outTool = work / "out-ziptool", outUnzip = work / "out-unzip";
+  std::vector<std::string> toolArgs = {ziptool, "extract"}, unzipArgs = {"unzip", "-q"};
+  if (!password.empty()) {
+    toolArgs.insert(toolArgs.end(), {"--password", password});
+    unzipArgs.insert(unzipArgs.end(), {"-P", password});
+  }
+  toolArgs.insert(toolArgs.end(), {archive.string(), outTool.string()});
+  unzipArgs.insert(unzipArgs.end(), {archive.string(), "-d", outUnzip.string()});
   std::vector<double> toolTimes, unzipTimes, toolCpu, unzipCpu;
   long toolRss = 0, unzipRss = 0;
   int rc = 0;
@@ -189,8 +242,7 @@ int main(int argc, char** argv) {
       const bool toolTurn = (k == 0) == (r % 2 == 0);
       // Written-back pages of the previous run must not slow the next one.
       sync();
-      const Timing t = toolTurn ? RunChild({ziptool, "extract", "--password", kPassword, archive.string(), outTool.string()})
-                                : RunChild({"unzip", "-q", "-P", kPassword, archive.string(), "-d", outUnzip.string()});
+      const Timing t = RunChild(toolTurn ? toolArgs : unzipArgs);
       if (t.status != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", toolTurn ? "ziptool" : "unzip", t.status);
         rc = 1;
@@ -205,16 +257,52 @@ int main(int argc, char** argv) {
       rc = 1;
     }
   }
+  fs::remove_all(outTool);
+  fs::remove_all(outUnzip);
   const double tool = Median(toolTimes), unzip = Median(unzipTimes);
   const double toolC = Median(toolCpu), unzipC = Median(unzipCpu);
-  std::printf("ziptool extract: median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", tool, toolC, toolRss);
-  std::printf("unzip -P:        median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", unzip, unzipC, unzipRss);
-  std::printf("ratio ziptool/unzip: %.3f (CPU %.3f)\n", unzip > 0 ? tool / unzip : 0.0,
+  std::printf("  ziptool extract: median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", tool, toolC, toolRss);
+  std::printf("  unzip:           median %.3f s wall, %.3f s CPU, max RSS %ld KiB\n", unzip, unzipC, unzipRss);
+  std::printf("  ratio ziptool/unzip: %.3f (CPU %.3f)\n", unzip > 0 ? tool / unzip : 0.0,
               unzipC > 0 ? toolC / unzipC : 0.0);
-  if (keep.empty()) fs::remove_all(work);
-  else {
-    fs::remove_all(outTool);
-    fs::remove_all(outUnzip);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double sizeMb = 200;
+  int files = 70000;
+  int runs = 5;
+  std::string keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--size-mb" && i + 1 < argc) sizeMb = std::atof(argv[++i]);
+    else if (a == "--files" && i + 1 < argc) files = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: zip_bench [--size-mb N] [--files N] [--runs K] [--keep DIR]\n");
+      return 2;
+    }
   }
+  const fs::path work = keep.empty() ? fs::temp_directory_path() / ("duz-zip-bench-" + std::to_string(getpid()))
+                                     : fs::path(keep);
+  fs::create_directories(work);
+  const fs::path src = work / "src", archive = work / "package.zip", many = work / "many-files.zip";
+  if (!fs::exists(archive)) {
+    MakeSource(src, static_cast<uint64_t>(sizeMb * 1024 * 1024));
+    const std::string make = "cd '" + src.string() + "' && zip -q -r -P " + kPassword + " '" + archive.string() + "' .";
+    if (std::system(make.c_str()) != 0) {
+      std::fprintf(stderr, "zip failed\n");
+      return 1;
+    }
+    fs::remove_all(src);
+  }
+  if (!fs::exists(many)) MakeManyFilesArchive(many, files);
+
+  int rc = Compare("large encrypted package", archive, work, runs, kPassword);
+  rc |= Compare(("many small files (" + std::to_string(files) + " in one folder)").c_str(), many, work, runs, "");
+  if (keep.empty()) fs::remove_all(work);
   return rc;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/file.h"
 #include "support/temp_dir.h"
 
 namespace duz::os {
@@ -54,6 +57,44 @@ TEST_F(ResolvePathTest, PrefersTheExactNameWhenSeveralMatch) {
   std::ofstream(dir_ / "quorvel.exe") << "y";
   EXPECT_EQ(ResolvePath(dir_.str() + "\\quorvel.exe"), dir_ / "quorvel.exe");
   EXPECT_EQ(ResolvePath(dir_.str() + "\\Quorvel.EXE"), dir_ / "Quorvel.EXE");
+}
+
+// A folder's listing is kept between resolutions; it must follow every
+// change, whether made through this layer or by anyone else.
+TEST_F(ResolvePathTest, ListingsFollowChangesMadeHereAndElsewhere) {
+  const std::string d = dir_.str() + "\\Ex_Data\\";
+  const std::string real = dir_.str() + "/Ex_Data/";
+  auto resolve = [&](const char* name) { return ResolvePath(d + name); };
+  ASSERT_EQ(resolve("new.fdb"), real + "new.fdb");  // listed, not there
+
+  // Through the layer: created, renamed, deleted, folders made and removed.
+  File::Open(d + "New.FDB", FileAccess::Write, FileShare::Exclusive, FileCreate::CreateNew).Close();
+  EXPECT_EQ(resolve("NEW.fdb"), real + "New.FDB");
+  ASSERT_TRUE(RenameFile(d + "new.fdb", d + "Moved.FDB"));
+  EXPECT_EQ(resolve("new.fdb"), real + "new.fdb");
+  EXPECT_EQ(resolve("moved.fdb"), real + "Moved.FDB");
+  ASSERT_TRUE(DeleteFile(d + "MOVED.FDB"));
+  EXPECT_EQ(resolve("moved.fdb"), real + "moved.fdb");
+  ASSERT_TRUE(ForceDirectories(d + "Sub\\Deep"));
+  EXPECT_EQ(resolve("SUB\\deep"), real + "Sub/Deep");
+  ASSERT_TRUE(RemoveDir(d + "sub\\deep"));
+  EXPECT_EQ(resolve("sub\\DEEP"), real + "Sub/DEEP");
+
+  // Elsewhere: the folder's time stamps move. Changes made within one tick
+  // of the file system's clock after a listing cannot be told apart, so the
+  // test waits longer than a tick first.
+  const auto tick = std::chrono::milliseconds(30);
+  std::this_thread::sleep_for(tick);
+  std::ofstream(real + "Other.FDB") << "z";
+  EXPECT_EQ(resolve("other.FDB"), real + "Other.FDB");
+  std::this_thread::sleep_for(tick);
+  std::filesystem::remove(real + "Other.FDB");
+  EXPECT_EQ(resolve("other.FDB"), real + "other.FDB");
+  // The folder replaced by another of the same name.
+  std::filesystem::rename(real, dir_.str() + "/Old");
+  std::filesystem::create_directories(real);
+  std::ofstream(real + "Fresh.FDB") << "z";
+  EXPECT_EQ(resolve("fresh.fdb"), real + "Fresh.FDB");
 }
 
 TEST(PathHelpers, SplitAndJoinLikeTheClassLibrary) {

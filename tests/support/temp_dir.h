@@ -9,6 +9,8 @@ namespace duz::test {
 class TempDir {
  public:
   TempDir();
+  // Below base instead (a memory file system for tests that make many files).
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

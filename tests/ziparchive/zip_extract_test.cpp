@@ -97,7 +97,7 @@ TEST_F(ZipExtract, ToolArchivesExtractAsUnzipDoes) {
        ""},
   };
   for (const Case& c : cases) {
-    if (!test::HaveTool(c.tool)) continue;
+    test::RequireTools({c.tool});
     SCOPED_TRACE(c.make);
     const std::string archive = dir / "t.zip";
     std::string make = c.make;
@@ -135,21 +135,29 @@ TEST_F(ZipExtract, FileAndDirectoryEntriesCreateTheirFolders) {
   EXPECT_EQ(ListTree(Out()), (std::vector<test::TreeItem>{{"bin/", ""}, {"bin/a.dll", "dll"}, {"docs/", ""}}));
 }
 
-TEST_F(ZipExtract, UnsupportedMethodsFailTheirEntryOnly) {
+TEST_F(ZipExtract, UnsupportedMethodsFailTheirEntryOnlyAndNameTheCause) {
   struct Case {
     const char* tool;
     std::string make;
     int code;
+    std::string cause;
   };
   const std::string src = MakeTree();
+  const std::string python = "python3 -c \"import zipfile\nwith zipfile.ZipFile('ARCHIVE','w',zipfile.";
   const std::vector<Case> cases = {
-      {"7z", "7z a -bd -tzip -mm=Deflate64 ARCHIVE big.txt bin", zk::kDeflate64Unsupported},
-      {"python3",
-       "python3 -c \"import zipfile\nwith zipfile.ZipFile('ARCHIVE','w',zipfile.ZIP_BZIP2) as z: z.write('big.txt')\"",
-       zk::kInvalidCheckSum},
+      {"7z", "7z a -bd -tzip -mm=Deflate64 ARCHIVE big.txt bin", zk::kDeflate64Unsupported,
+       "compression method 9 (Deflate64) is not supported"},
+      {"python3", python + "ZIP_BZIP2) as z: z.write('big.txt')\"", zk::kInvalidCheckSum,
+       "compression method 12 (bzip2) is not supported"},
+      {"python3", python + "ZIP_LZMA) as z: z.write('big.txt')\"", zk::kInvalidCheckSum,
+       "compression method 14 (LZMA) is not supported"},
+      {"7z", "7z a -bd -tzip -mm=PPMd ARCHIVE big.txt bin", zk::kInvalidCheckSum,
+       "compression method 98 (PPMd) is not supported"},
+      {"7z", "7z a -bd -tzip -mem=AES256 -ptulvasp ARCHIVE big.txt", zk::kInvalidCheckSum,
+       "AES encryption is not supported"},
   };
   for (const Case& c : cases) {
-    if (!test::HaveTool(c.tool)) continue;
+    test::RequireTools({c.tool});
     const std::string archive = dir / "m.zip";
     std::string make = c.make;
     make.replace(make.find("ARCHIVE"), 7, archive);
@@ -161,9 +169,9 @@ TEST_F(ZipExtract, UnsupportedMethodsFailTheirEntryOnly) {
     Extract(k);
     EXPECT_FALSE(fs::exists(Out() + "/big.txt"));
     ASSERT_FALSE(dialogs.Prompts().empty());
-    EXPECT_EQ(dialogs.Prompts()[0].text,
-              "Archiver: " + std::string(ZKMessageText(c.code)) + " - Native error: " +
-                  (c.code == 55 ? "00055" : "00008") + ". File processing error, possibly disk is full");
+    EXPECT_EQ(dialogs.Prompts()[0].text, "Archiver: " + std::string(ZKMessageText(c.code)) + " - Native error: " +
+                                             (c.code == 55 ? "00055" : "00008") + ". File processing error: " +
+                                             c.cause);
     EXPECT_EQ(dialogs.Prompts()[0].buttons, MsgButtons::AbortRetryIgnore);
     EXPECT_TRUE(dialogs.AllAnswersUsed());
     k.Close();
@@ -185,7 +193,8 @@ TEST_F(ZipExtract, WrongCrcIgnoreRetryAbort) {
     ASSERT_EQ(dialogs.Prompts().size(), 1u);
     EXPECT_EQ(dialogs.Prompts()[0].text,
               "Archiver: Invalid size or check sum of file or unsupported compression format - Native error: 00008. "
-              "File processing error, possibly disk is full");
+              "File processing error: CRC-32 " +
+                  Format("%08X", test::Crc("corrupted")) + " where 12345678 was declared");
   }
   fs::remove_all(Out());
   {
@@ -311,9 +320,7 @@ TEST_F(ZipExtract, HostileNamesAreRefusedAndNothingLeavesTheBase) {
     a = TZKAction::fxaAbort;
   };
   k.ExtractByMask("*.*", 10431, "");
-  EXPECT_EQ(message,
-            "Archiver: Entry \"..\\evil1.txt\" would be written outside the destination folder and is refused - "
-            "Native error:    57");
+  EXPECT_EQ(message, "Archiver: Entry \"..\\evil1.txt\" is refused - Native error:    57");
 }
 
 TEST_F(ZipExtract, OutputBeyondTheDeclaredSizeOrCorruptStreamFails) {

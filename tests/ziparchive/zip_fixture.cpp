@@ -1,5 +1,6 @@
 #include "zip_fixture.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -58,6 +59,24 @@ std::string ShellOutput(const std::string& command) {
 }
 
 bool HaveTool(const std::string& name) { return Shell("command -v " + name) == 0; }
+
+void RequireTools(const std::vector<std::string>& names) {
+  for (const auto& n : names) ASSERT_TRUE(HaveTool(n)) << n << " is missing: run scripts/setup.sh";
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+ToolRun RunZiptool(const std::vector<std::string>& args, const std::string& scratchDir, const std::string& prefix) {
+  std::string command = std::string(DUZ_BIN_DIR) + "/ziptool";
+  for (const auto& a : args) command += " " + Quote(a);
+  const std::string out = scratchDir + "/ziptool.out", err = scratchDir + "/ziptool.err";
+  const int status = std::system((prefix + command + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+}
 
 std::string RawDeflate(const std::string& data, int level) {
   z_stream zs{};
@@ -193,8 +212,11 @@ std::string BuildZip(const std::vector<CraftEntry>& entries, const std::string& 
 std::vector<TreeItem> ListTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::vector<TreeItem> items;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).generic_string();
+  const fs::path top(root);
+  for (const auto& e : fs::recursive_directory_iterator(top)) {
+    // The iterator's paths start with root itself: cheaper than fs::relative,
+    // which resolves every path (trees of 70,000 files are compared).
+    std::string rel = e.path().lexically_relative(top).generic_string();
     if (e.is_directory())
       items.push_back({rel + "/", {}});
     else

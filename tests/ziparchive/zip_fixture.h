@@ -16,6 +16,20 @@ void WriteBytes(const std::string& path, const std::string& data);
 // Runs a shell command; returns its exit status.
 int Shell(const std::string& command);
 bool HaveTool(const std::string& name);
+// zip, unzip, 7z and python3 are declared test dependencies: a missing one
+// fails the test that needs it.
+void RequireTools(const std::vector<std::string>& names);
+std::string Quote(const std::string& s);  // for the shell
+
+// ziptool run as a child process; stdout and stderr pass through files in
+// scratchDir. prefix is shell text put before the command (limits, traps).
+struct ToolRun {
+  int rc;
+  std::string out;
+  std::string err;
+};
+ToolRun RunZiptool(const std::vector<std::string>& args, const std::string& scratchDir,
+                   const std::string& prefix = {});
 // Runs a shell command and returns what it printed on stdout.
 std::string ShellOutput(const std::string& command);
 std::string RawDeflate(const std::string& data, int level = 6);

@@ -142,7 +142,7 @@ TEST(ZipMask, RefusesNamesLeavingTheBaseFolder) {
       {"bin/a.dll", true},     {"docs/", true},         {"./a.txt", true},      {"a..b/c", true},
       {"../evil.txt", false},  {"a/../../evil", false}, {"a/..", false},        {"/etc/passwd", false},
       {"\\abs.txt", false},    {"C:/x.txt", false},     {"c:x.txt", false},     {"//server/share/x", false},
-      {"a//b", false},         {"a\\..\\b", false},     {std::string("a\0b", 3), false},
+      {"a//b", false},         {"a\\..\\b", false},     {std::string("a\0b", 3), false}, {"", false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(ZKIsSafeEntryName(name), safe) << name;
 }

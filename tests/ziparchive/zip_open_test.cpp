@@ -152,15 +152,17 @@ TEST_F(ZipOpen, RecoversFromLocalHeadersWithoutEndRecord) {
   const std::string full = BuildZip({{.name = "a.txt", .data = "alpha alpha alpha"},
                                      {.name = "empty.txt", .data = ""},
                                      {.name = "d.txt", .data = "described", .descriptor = true},
-                                     {.name = "s.bin", .data = "stored", .method = 0}});
+                                     {.name = "s.bin", .data = "stored", .method = 0},
+                                     {.name = "docs/", .data = "", .method = 0}});
   const size_t directory = full.find(std::string("PK\x01\x02", 4));
   WriteBytes(dir / "r.zip", full.substr(0, directory));
   Kiln k(dir / "r.zip");
   k.Open();
   EXPECT_TRUE(k.Recovered());
-  ASSERT_EQ(Names(k), (std::vector<std::string>{"a.txt", "empty.txt", "d.txt", "s.bin"}));
+  ASSERT_EQ(Names(k), (std::vector<std::string>{"a.txt", "empty.txt", "d.txt", "s.bin", "docs/"}));
+  EXPECT_EQ(k.Item(4).ExternalAttr, 16u);
   EXPECT_EQ(k.Item(0).ExternalAttr, 32u);
-  EXPECT_EQ(k.Item(1).ExternalAttr, 16u);  // length 0 without descriptor: a directory
+  EXPECT_EQ(k.Item(1).ExternalAttr, 32u);  // length 0: still a file, only a name ending in "/" is a folder
   EXPECT_EQ(k.Item(2).ExternalAttr, 32u);
   EXPECT_EQ(k.Item(2).UncompressedSize64, 9u);  // taken from the descriptor
   EXPECT_EQ(k.Item(2).Crc32, test::Crc("described"));
@@ -170,6 +172,8 @@ TEST_F(ZipOpen, RecoversFromLocalHeadersWithoutEndRecord) {
   EXPECT_EQ(ReadBytes(dir / "out/a.txt"), "alpha alpha alpha");
   EXPECT_EQ(ReadBytes(dir / "out/d.txt"), "described");
   EXPECT_EQ(ReadBytes(dir / "out/s.bin"), "stored");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out/empty.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out/docs"));
 }
 
 TEST_F(ZipOpen, ReadingErrors) {
@@ -182,9 +186,9 @@ TEST_F(ZipOpen, ReadingErrors) {
   damaged.SetOpenCorruptedArchives(false);
   EXPECT_EQ(OpenCode(damaged), zk::kArchiveDamaged);
 
-  // An entry count beyond what the directory holds.
+  // A directory size that does not lead back to an entry header.
   std::string file = BuildZip({{.name = "a.txt", .data = "a"}});
-  file[file.size() - 12] = 5;
+  file[file.size() - 10] += 5;
   WriteBytes(dir / "count.zip", file);
   Kiln count(dir / "count.zip");
   EXPECT_EQ(OpenCode(count), zk::kInvalidArchive);

@@ -17,24 +17,13 @@ namespace fs = std::filesystem;
 using test::ListTree;
 using test::ReadBytes;
 using test::Shell;
+using test::ToolRun;
 using test::WriteBytes;
-
-struct ToolRun {
-  int rc;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 class ZipTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveTool("zip") || !test::HaveTool("unzip")) GTEST_SKIP() << "zip/unzip not installed";
+    test::RequireTools({"zip", "unzip", "zipinfo"});
     src = dir / "src";
     fs::create_directories(src + "/bin");
     fs::create_directories(src + "/docs");
@@ -45,13 +34,7 @@ class ZipTool : public ::testing::Test {
     WriteBytes(src + "/empty.dat", "");
   }
 
-  ToolRun Tool(const std::vector<std::string>& args) {
-    std::string command = std::string(DUZ_BIN_DIR) + "/ziptool";
-    for (const auto& a : args) command += " " + Quote(a);
-    const std::string out = dir / "stdout", err = dir / "stderr";
-    const int status = std::system((command + " >" + out + " 2>" + err).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-  }
+  ToolRun Tool(const std::vector<std::string>& args) { return test::RunZiptool(args, dir.str()); }
 
   // Archive of src made by zip in src; extra zip arguments before the names.
   std::string Zip(const std::string& name, const std::string& options, const std::string& files = "-r .") {
@@ -166,7 +149,7 @@ TEST_F(ZipTool, SkippedAndFailedEntriesSetExitStatusOne) {
     const ToolRun r = Tool({"extract", archive, dir / "crc"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("Archiver: Invalid size or check sum of file or unsupported compression format - "
-                         "Native error: 00008. File processing error, possibly disk is full"),
+                         "Native error: 00008. File processing error: CRC-32 "),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "crc/bin/a.dll"));

@@ -46,10 +46,12 @@ void Configure(TZipKiln& kiln, const std::string& archive) {
 }
 
 // Opening a name that does not exist would create a new empty archive: a
-// tool that reads must refuse it instead.
+// tool that reads must refuse it instead. What the reader had to read past
+// is reported; it alone does not fail the run.
 void OpenExisting(TZipKiln& kiln) {
   if (!os::FileExists(kiln.FileName)) throw MakeZKException(kiln.Name, zk::kFileNotFound, kiln.FileName);
   kiln.Open();
+  for (const std::string& w : kiln.Warnings()) std::fprintf(stderr, "ziptool: archive damaged: %s\n", w.c_str());
 }
 
 std::string DosDateTimeText(uint16_t date, uint16_t time) {

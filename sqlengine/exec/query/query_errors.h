@@ -1,0 +1,15 @@
+// Native numbers of query execution errors that have no number of their own
+// in the engine's catalogue (resolution of columns and sort keys).
+#pragma once
+
+namespace duz {
+
+inline constexpr int kErrQueryShape = 10399;          // "Query shape is not supported yet"
+inline constexpr int kErrInvalidQualifier = 10311;    // "Invalid table name in reference. ..."
+inline constexpr int kErrFieldNotFound = 10313;       // "Cannot find field %s in table %s"
+inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number in ORDER BY clause: %d"
+inline constexpr int kErrGroupByField = 10315;       // "Invalid field for 'GROUP BY.' ..."
+inline constexpr int kErrNotGrouped = 10316;         // "Field is not included in GROUP BY list. ..."
+inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER BY clause not found"
+
+}  // namespace duz
