@@ -84,7 +84,7 @@ void TORQQuery::Prepare() {
   prepared_ = true;
 }
 
-void TORQQuery::RunScript(bool openResult) {
+std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
   TORQLocalSQLProcessor processor;
   processor.SetSQL(sql_);
   for (int i = 0; i < params_.Count(); ++i) {
@@ -101,10 +101,9 @@ void TORQQuery::RunScript(bool openResult) {
   execution.InMemory = InMemory();
   processor.Execute(execution);
   rowsAffected_ = processor.RowsAffected();
-  if (!openResult) return;
-  if (!execution.ResultCursor) RaiseORQ(10652, "The SQL text gives no result set");
   resultReadOnly_ = execution.ReadOnlyResult;
-  AttachCursor(std::move(execution.ResultCursor));
+  if (!openResult) return nullptr;
+  return std::move(execution.ResultCursor);
 }
 
 bool TORQQuery::GetCanModify() { return !resultReadOnly_ && TORQDataSet::GetCanModify(); }
@@ -122,12 +121,28 @@ void TORQQuery::ExecSQL() {
   ReleaseDatabase();
 }
 
+void TORQQuery::Run() {
+  Close();
+  AcquireDatabase();
+  try {
+    Prepare();
+    pending_ = RunScript(true);
+  } catch (...) {
+    ReleaseDatabase();
+    throw;
+  }
+  ReleaseDatabase();
+  if (pending_) Open();
+}
+
 void TORQQuery::InternalOpen() {
   AcquireDatabase();
   try {
     if (sql_.size() < 2) RaiseORQ(10650, "No SQL statement available");
     prepared_ = true;
-    RunScript(true);
+    std::unique_ptr<TORQCursor> result = pending_ ? std::move(pending_) : RunScript(true);
+    if (!result) RaiseORQ(10652, "The SQL text gives no result set");
+    AttachCursor(std::move(result));
   } catch (...) {
     cursor_.reset();
     ReleaseDatabase();

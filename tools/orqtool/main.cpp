@@ -5,6 +5,7 @@
 //   orqtool check FILE [--password PW]
 //   orqtool load FILE --spec TABLES.json [--password PW]
 //   orqtool dump FILE [--password PW] [--table T]
+//   orqtool sql FILE [--password PW] -c SCRIPT
 // In load and dump JSON, BLOB values are {"base64": "..."} and memo values
 // (MEMO, FORMATTEDMEMO, WIDEMEMO) plain strings.
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
@@ -33,6 +34,8 @@ const std::vector<Command>& Commands() {
       {"check", "check FILE [--password PW]", duz::orqtool::RunCheck, {"password"}},
       {"load", "load FILE --spec TABLES.json [--password PW]", duz::orqtool::RunLoad, {"spec", "password"}},
       {"dump", "dump FILE [--password PW] [--table T]", duz::orqtool::RunDump, {"password", "table"}},
+      {"sql", "sql FILE [--password PW] -c SCRIPT   (SCRIPT - reads standard input)", duz::orqtool::RunSql,
+       {"password"}},
   };
   return commands;
 }

@@ -51,5 +51,6 @@ int RunInfo(const Args& args);
 int RunCheck(const Args& args);
 int RunLoad(const Args& args);
 int RunDump(const Args& args);
+int RunSql(const Args& args);
 
 }  // namespace duz::orqtool
