@@ -2,7 +2,6 @@
 
 #include "app/engine/cove_table_adapter.h"
 #include "app/engine/orq_adapters.h"
-#include "app/engine/unavailable_engine.h"
 #include "app/engine/zip_kiln_adapter.h"
 
 namespace duz::app {
@@ -27,7 +26,7 @@ std::unique_ptr<IORQTable> EngineFactory::CreateTable(const std::string& name, I
 
 std::unique_ptr<IORQQuery> EngineFactory::CreateQuery(const std::string& name, IORQDatabase&,
                                                       const QuerySettings& settings) {
-  return MakeUnavailableQuery(name, settings.SQL);
+  return MakeORQQueryAdapter(name, settings);
 }
 
 }  // namespace duz::app

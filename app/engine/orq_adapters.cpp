@@ -3,6 +3,7 @@
 #include "app/engine/unavailable_engine.h"
 #include "dataset/field.h"
 #include "sqlengine/api/orq_database.h"
+#include "sqlengine/api/orq_query.h"
 #include "sqlengine/api/orq_table.h"
 
 namespace duz::app {
@@ -65,7 +66,33 @@ class ORQTableAdapter : public IORQTable {
   mutable TORQTable table_;
 };
 
+class ORQQueryAdapter : public IORQQuery {
+ public:
+  ORQQueryAdapter(const std::string& name, const QuerySettings& s) : query_(name) {
+    query_.SetDatabaseName(s.DatabaseName);
+    query_.SetSQL(s.SQL);
+    query_.SetReadOnly(s.ReadOnly);
+    query_.SetRequestLive(s.RequestLive);
+  }
+  void SetSQL(const std::string& text) override { query_.SetSQL(text); }
+  const std::string& SQL() const override { return query_.SQL(); }
+  void ExecSQL() override { query_.ExecSQL(); }
+  void SetActive(bool active) override { query_.SetActive(active); }
+  bool Active() const override { return query_.Active(); }
+  void SetParamValue(const std::string& name, const FieldValue& value) override {
+    query_.ParamByName(name).SetValue(value);
+  }
+  FieldValue FieldByName(const std::string& name) const override { return query_.FieldByName(name).AsVariant(); }
+
+ private:
+  mutable TORQQuery query_;
+};
+
 }  // namespace
+
+std::unique_ptr<IORQQuery> MakeORQQueryAdapter(const std::string& name, const QuerySettings& settings) {
+  return std::make_unique<ORQQueryAdapter>(name, settings);
+}
 
 std::unique_ptr<IORQDatabase> MakeORQDatabaseAdapter(const std::string& name, const DatabaseSettings& settings) {
   return std::make_unique<ORQDatabaseAdapter>(name, settings);

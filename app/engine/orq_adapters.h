@@ -11,5 +11,6 @@ namespace duz::app {
 
 std::unique_ptr<IORQDatabase> MakeORQDatabaseAdapter(const std::string& name, const DatabaseSettings& settings);
 std::unique_ptr<IORQTable> MakeORQTableAdapter(const std::string& name, const TableSettings& settings);
+std::unique_ptr<IORQQuery> MakeORQQueryAdapter(const std::string& name, const QuerySettings& settings);
 
 }  // namespace duz::app

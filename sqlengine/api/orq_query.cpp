@@ -2,7 +2,11 @@
 
 #include <cctype>
 
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/exec/statements/sql_processor.h"
 #include "sqlengine/orq_raise.h"
+#include "sqlengine/session/local_session.h"
+#include "sqlengine/sql/value/data_variant_convert.h"
 
 namespace duz {
 namespace {
@@ -80,20 +84,55 @@ void TORQQuery::Prepare() {
   prepared_ = true;
 }
 
-void TORQQuery::RaiseNoProcessor() const {
-  RaiseORQ(10651, "SQL statements cannot be executed: the statement processor is not part of this build");
+std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
+  TORQLocalSQLProcessor processor;
+  processor.SetSQL(sql_);
+  for (int i = 0; i < params_.Count(); ++i) {
+    TParam& p = params_[i];
+    TORQSQLParam& target = processor.Params().AddParam();
+    target.Name = p.Name();
+    if (!p.IsNull()) AssignFromVariant(target, p.Value());
+  }
+  TORQSQLExecution execution;
+  execution.Session = dynamic_cast<TORQLocalSession*>(&database_->Handle());
+  execution.ExclusiveDatabase = database_->Exclusive();
+  execution.OpenResult = openResult;
+  execution.LiveRequested = requestLive_;
+  execution.InMemory = InMemory();
+  processor.Execute(execution);
+  rowsAffected_ = processor.RowsAffected();
+  resultReadOnly_ = execution.ReadOnlyResult;
+  if (!openResult) return nullptr;
+  return std::move(execution.ResultCursor);
 }
+
+bool TORQQuery::GetCanModify() { return !resultReadOnly_ && TORQDataSet::GetCanModify(); }
 
 void TORQQuery::ExecSQL() {
   Close();
   AcquireDatabase();
   try {
     Prepare();
-    RaiseNoProcessor();
+    RunScript(false);
   } catch (...) {
     ReleaseDatabase();
     throw;
   }
+  ReleaseDatabase();
+}
+
+void TORQQuery::Run() {
+  Close();
+  AcquireDatabase();
+  try {
+    Prepare();
+    pending_ = RunScript(true);
+  } catch (...) {
+    ReleaseDatabase();
+    throw;
+  }
+  ReleaseDatabase();
+  if (pending_) Open();
 }
 
 void TORQQuery::InternalOpen() {
@@ -101,8 +140,11 @@ void TORQQuery::InternalOpen() {
   try {
     if (sql_.size() < 2) RaiseORQ(10650, "No SQL statement available");
     prepared_ = true;
-    RaiseNoProcessor();
+    std::unique_ptr<TORQCursor> result = pending_ ? std::move(pending_) : RunScript(true);
+    if (!result) RaiseORQ(10652, "The SQL text gives no result set");
+    AttachCursor(std::move(result));
   } catch (...) {
+    cursor_.reset();
     ReleaseDatabase();
     throw;
   }

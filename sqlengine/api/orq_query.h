@@ -34,6 +34,11 @@ class TORQQuery : public TORQDataSet {
   bool Prepared() const { return prepared_; }
   // Runs every statement of the text in order; leaves the query closed.
   void ExecSQL();
+  // Runs every statement; when the last one gives a result set the query
+  // opens on it, otherwise it stays closed (for tools that take any script).
+  void Run();
+  // Rows changed by the last ExecSQL or Open, summed over the statements.
+  int64_t RowsAffected() const { return rowsAffected_; }
 
   bool IsQuery() const override { return true; }
 
@@ -44,14 +49,20 @@ class TORQQuery : public TORQDataSet {
 
  protected:
   void InternalOpen() override;
+  bool GetCanModify() override;
 
  private:
-  [[noreturn]] void RaiseNoProcessor() const;
+  // The text through the statement processor with the parameters by name;
+  // with openResult the last statement's result becomes the cursor.
+  std::unique_ptr<TORQCursor> RunScript(bool openResult);
 
   std::string sql_;
   bool paramCheck_ = true;
   bool requestLive_ = false;
   bool prepared_ = false;
+  bool resultReadOnly_ = false;
+  int64_t rowsAffected_ = 0;
+  std::unique_ptr<TORQCursor> pending_;  // the result of Run, until Open takes it
   TParams params_;
 };
 

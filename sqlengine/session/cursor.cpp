@@ -43,21 +43,25 @@ void TORQCursor::RebuildVisible() {
     }
   }
   visible_.Clear();
-  columns_.clear();
   for (int i : visibleMap_) {
     auto def = std::make_unique<TORQFieldDef>();
     def->Assign(meta_.Fields[i]);
     def->DataSize = layout_.MemoryFieldSize(i);
     def->Offset = layout_.MemoryOffset(i);
-    TORQColumnInfo c;
-    c.Name = def->Name;
-    c.TableName = settings_.TableName;
-    c.Type = static_cast<TAdvancedFieldType>(def->DeclaredType);
-    c.Size = def->Size;
-    columns_.push_back(c);
     visible_.Add(std::move(def));
   }
-  evalValues_.assign(visibleMap_.size(), TORQVariant());
+  // Expressions see every field of the table, so that a condition may name
+  // a field the projection leaves out.
+  columns_.clear();
+  for (int i = 0; i < meta_.Fields.Count(); ++i) {
+    TORQColumnInfo c;
+    c.Name = meta_.Fields[i].Name;
+    c.TableName = settings_.TableName;
+    c.Type = static_cast<TAdvancedFieldType>(meta_.Fields[i].DeclaredType);
+    c.Size = meta_.Fields[i].Size;
+    columns_.push_back(c);
+  }
+  evalValues_.assign(columns_.size(), TORQVariant());
 }
 
 std::vector<uint8_t> TORQCursor::NewRecordBuffer() {
@@ -129,18 +133,23 @@ void TORQCursor::ClearProjection() {
 }
 
 const TORQColumnInfo& TORQCursor::Column(int index) const {
-  CheckField(index);
+  if (index < 0 || index >= ColumnCount())
+    RaiseORQFmt(kErrInvalidFieldNo, "Invalid field number - FieldNo = %d, FieldCount = %d", index, ColumnCount());
   return columns_[static_cast<size_t>(index)];
 }
 
 const TORQVariant& TORQCursor::ColumnValue(int index) const {
-  const int f = CheckField(index);
+  Column(index);
+  const uint8_t type = layout_.BaseType(index);
   TORQVariant& v = evalValues_[static_cast<size_t>(index)];
   if (!evalRecord_) {
-    v.Clear(layout_.BaseType(f));
-    return v;
+    v.Clear(type);
+  } else if (!IsBlobType(type)) {
+    v = layout_.GetValue(evalRecord_, index);
+  } else {
+    v = TORQVariant(type);
+    if (!layout_.IsNull(evalRecord_, index)) v.SetAsBytes(const_cast<TORQCursor*>(this)->BlobContent(evalRecord_, index), type);
   }
-  v = const_cast<TORQCursor*>(this)->GetFieldValue(evalRecord_, index);
   return v;
 }
 

@@ -131,9 +131,13 @@ class TORQCursor : public IORQRowSource {
   const TORQRecordBitmap& RecordBitmap() const { return bitmap_; }
   void InvalidateRecordBitmap() { bitmapValid_ = false; }
   bool Filtered() const { return filtered_; }
+  // Expressions bound to this cursor read the record of this buffer until
+  // it is cleared with nullptr (statements evaluate values per record).
+  void SetEvaluationRecord(const uint8_t* buffer) { evalRecord_ = buffer; }
 
-  // Row source: the visible fields of the record being evaluated.
-  int ColumnCount() const override { return FieldCount(); }
+  // Row source: every field of the table (projected or not) of the record
+  // being evaluated.
+  int ColumnCount() const override { return static_cast<int>(columns_.size()); }
   const TORQColumnInfo& Column(int index) const override;
   const TORQVariant& ColumnValue(int index) const override;
 

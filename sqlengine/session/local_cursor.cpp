@@ -259,6 +259,19 @@ void TORQLocalCursor::SetFilter(const std::string& text, const TORQFilterOptions
   bitmapValid_ = false;
 }
 
+void TORQLocalCursor::SetFilterExpression(std::unique_ptr<TORQExpression> filter) {
+  RequireOpen();
+  filter->Bind(*this);
+  filter_ = std::move(filter);
+  filtered_ = true;
+  bitmapValid_ = false;
+}
+
+bool TORQLocalCursor::TableExists() const {
+  TORQCursorAccessGuard g(const_cast<TORQLocalCursor&>(*this));
+  return Home().Exists(settings_.TableName);
+}
+
 void TORQLocalCursor::ClearFilter() {
   filter_.reset();
   filtered_ = false;

@@ -107,6 +107,10 @@ class TORQLocalCursor : public TORQCursor {
   void SetIndexByFields(const std::string& fieldList) override;
   void SetFilter(const std::string& text, const TORQFilterOptions& options) override;
   void ClearFilter() override;
+  // A filter already parsed (a statement's WHERE), bound here to the cursor.
+  void SetFilterExpression(std::unique_ptr<TORQExpression> filter);
+  // The cursor's table is in its database (MEMORY / TEMP / the file).
+  bool TableExists() const;
   bool Locate(const std::string& fieldList, const std::vector<TORQVariant>& values,
               const TORQLocateOptions& options) override;
   bool MoveToRecordId(const TORQRecordId& id) override;

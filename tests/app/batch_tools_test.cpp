@@ -66,10 +66,10 @@ TEST(BatchTools, StopsAreReportedWithExitOne) {
   EXPECT_THAT(noPackage.output, Not(HasSubstr("Confirmation")));
 }
 
-// The first database opens through the real engine; the migration script
-// needs the statement processor, which this build lacks: the run ends there
-// with its clear message.
-TEST(BatchTools, MissingStatementProcessorEndsTheRunWithItsMessage) {
+// The first database opens through the real engine and its migration script
+// runs; the demo's work database lacks the tables the script alters, so the
+// run ends at the first ALTER TABLE with the engine's message.
+TEST(BatchTools, MigrationScriptStopsAtTheFirstMissingTableOfTheDemo) {
   TempDir dir;
   Result made = RunTool("make-demo-install '" + dir.str() + "'");
   ASSERT_EQ(made.code, 0) << made.output;
@@ -77,7 +77,7 @@ TEST(BatchTools, MissingStatementProcessorEndsTheRunWithItsMessage) {
   EXPECT_EQ(run.code, 1);
   // The product check passed on the demo store; the first script stops the run.
   EXPECT_THAT(run.output, HasSubstr("Progression : 10 %"));
-  EXPECT_THAT(run.output, HasSubstr("Query_Action_38: SQL statements not available in this build"));
+  EXPECT_THAT(run.output, HasSubstr("Error altering table: 'Table 'Produit' not exists."));
   EXPECT_THAT(run.output, HasSubstr("duzired-batch: error: "));
 }
 

@@ -1,6 +1,6 @@
-// The program's factory: the archive engine and the SQL engine's database
-// and table components behind the surface, and a clear error from the parts
-// of the SQL engine this build lacks.
+// The program's factory: the archive engine and the SQL engine's database,
+// table and query components behind the surface, and a clear error from the
+// parts of the SQL engine this build lacks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +24,15 @@ using ::testing::HasSubstr;
 
 // A work database with a Config table, written through the engine's own
 // components (not the factory's).
+std::string MessageOfCall(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 std::string MakeWorkDatabase(const TempDir& dir) {
   const std::string path = dir / "WrkData.FDB";
   TORQDatabase db;
@@ -114,7 +123,7 @@ TEST(EngineFactory, TheUpdatesRebuildKeepsTheDataUnderNewPageSettings) {
   EXPECT_EQ(check.MaxConnections(), 128);
 }
 
-TEST(EngineFactory, PartsNotYetBuiltRaiseAClearError) {
+TEST(EngineFactory, QueriesRunScriptsThroughTheStatementProcessor) {
   TempDir dir;
   const std::string path = MakeWorkDatabase(dir);
   app::EngineFactory factory;
@@ -122,23 +131,18 @@ TEST(EngineFactory, PartsNotYetBuiltRaiseAClearError) {
   EXPECT_EQ(c.Query_Action_38->SQL(), app::scripts::WorkDatabaseScript());
   c.Query_Calc_38V->SetActive(false);  // closing needs nothing
   c.EXDB_Name->SetDatabaseFileName(path);
-  struct Use {
-    const char* name;
-    const char* message;
-    std::function<void()> call;
-  } uses[] = {
-      {"script", "SQL statements not available in this build", [&] { c.Query_SSN_37->ExecSQL(); }},
-      {"query", "SQL statements not available in this build", [&] { c.Query_Calc_38A->SetActive(true); }},
-  };
-  for (const Use& u : uses) {
-    SCOPED_TRACE(u.name);
-    try {
-      u.call();
-      ADD_FAILURE() << "no error";
-    } catch (const app::EEngineUnavailable& e) {
-      EXPECT_THAT(e.Message(), HasSubstr(u.message));
-    }
-  }
+  c.EXDB_Name->SetConnected(true);
+  c.Query_Action_38->SetSQL("UPDATE Config SET Build = Build + 1; INSERT INTO Config VALUES ('5.7', 9)");
+  c.Query_Action_38->ExecSQL();
+  EXPECT_FALSE(c.Query_Action_38->Active());
+  c.Query_Action_38->SetSQL("SELECT Version, Build FROM Config WHERE Build = :b");
+  c.Query_Action_38->SetParamValue("b", Variant(4));
+  c.Query_Action_38->SetActive(true);
+  EXPECT_EQ(c.Query_Action_38->FieldByName("Version").AsString(), "5.6");
+  c.Query_Action_38->SetActive(false);
+  // The totals queries join tables: refused by name until the query
+  // executor is part of the build.
+  EXPECT_THAT(MessageOfCall([&] { c.Query_Calc_38A->SetActive(true); }), HasSubstr("not supported"));
 }
 
 TEST(EngineFactory, ArchiveAdapterExtractsAPasswordProtectedPackage) {

@@ -9,6 +9,7 @@
 //                        [--page-size N] [--pages-per-extent N] [--max-connections N]
 //   orqtool repair FILE [--password PW]
 //   orqtool truncate FILE [--password PW]
+//   orqtool sql FILE [--password PW] -c SCRIPT
 // In load and dump JSON, BLOB values are {"base64": "..."} and memo values
 // (MEMO, FORMATTEDMEMO, WIDEMEMO) plain strings.
 // Exit 0 on success, 1 when the operation failed, 2 on bad usage; errors go
@@ -44,6 +45,8 @@ const std::vector<Command>& Commands() {
        {"password", "new-password", "cipher", "page-size", "pages-per-extent", "max-connections"}},
       {"repair", "repair FILE [--password PW]", duz::orqtool::RunRepair, {"password"}},
       {"truncate", "truncate FILE [--password PW]", duz::orqtool::RunTruncate, {"password"}},
+      {"sql", "sql FILE [--password PW] -c SCRIPT   (SCRIPT - reads standard input)", duz::orqtool::RunSql,
+       {"password"}},
   };
   return commands;
 }

@@ -54,5 +54,6 @@ int RunDump(const Args& args);
 int RunRebuild(const Args& args);
 int RunRepair(const Args& args);
 int RunTruncate(const Args& args);
+int RunSql(const Args& args);
 
 }  // namespace duz::orqtool

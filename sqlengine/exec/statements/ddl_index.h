@@ -12,6 +12,7 @@ namespace duz {
 class TORQDDLCreateIndex : public TORQSQLCommand {
  public:
   explicit TORQDDLCreateIndex(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
   TORQNamedTable Table;
   TORQIndex Index;
 };
@@ -19,6 +20,7 @@ class TORQDDLCreateIndex : public TORQSQLCommand {
 class TORQDDLDropIndex : public TORQSQLCommand {
  public:
   explicit TORQDDLDropIndex(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
   TORQNamedTable Table;  // database, table and password
   std::string IndexName;
 };

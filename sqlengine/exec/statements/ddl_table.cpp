@@ -16,35 +16,48 @@ TORQDDLCreateTable::TORQDDLCreateTable(TORQLexer& lexer) : TORQDDLTableManipulat
 
 TORQTableMetadata TORQDDLCreateTable::TableMetadata() const {
   TORQTableMetadata m;
-  for (const TSQLFieldDef& f : Fields) {
+  AppendDefinitions(m, Fields, Indexes);
+  return m;
+}
+
+void AppendDefinitions(TORQTableMetadata& m, const std::vector<TSQLFieldDef>& fields,
+                       const std::vector<TORQIndex>& indexes) {
+  for (const TSQLFieldDef& f : fields) {
     TORQFieldDef& def = m.Fields.Add(f.Name, f.Type.value_or(0), f.Size.value_or(0));
     f.ApplyTo(def);
   }
   TORQFieldDefs unique;
   unique.Assign(m.Fields);  // refuses a duplicate field name
-  for (const TORQIndex& index : Indexes) {
-    TORQIndexOptions options;
-    options.Primary = index.Primary;
-    options.Unique = index.Unique;
-    const std::string descending = index.DescendingList();
-    const std::string caseInsensitive = index.CaseInsensitiveList();
-    options.Descending = !descending.empty();
-    options.CaseInsensitive = !caseInsensitive.empty();
-    m.Indexes.Add(index.EffectiveName(), index.FieldList(), options, m.Fields, descending, caseInsensitive);
-  }
-  for (const TSQLFieldDef& f : Fields) {
-    if (f.Required.value_or(false)) m.Constraints.CreateAndAdd(ctNotNull).Names[2] = f.Name;
-    const bool min = f.MinValue && !f.MinValue->IsNull();
-    const bool max = f.MaxValue && !f.MaxValue->IsNull();
-    if (min || max) {
-      auto& check = static_cast<TORQConstraintDefCheck&>(m.Constraints.CreateAndAdd(ctCheck));
-      check.Names[2] = f.Name;
-      if (min) check.MinValue = *f.MinValue;
-      if (max) check.MaxValue = *f.MaxValue;
-    }
-  }
+  for (const TORQIndex& index : indexes) AddIndexDefinition(m, index);
+  for (const TSQLFieldDef& f : fields) ApplyConstraints(m, f);
   m.Fields.Update();
-  return m;
+}
+
+void AddIndexDefinition(TORQTableMetadata& m, const TORQIndex& index) {
+  TORQIndexOptions options;
+  options.Primary = index.Primary;
+  options.Unique = index.Unique;
+  const std::string descending = index.DescendingList();
+  const std::string caseInsensitive = index.CaseInsensitiveList();
+  options.Descending = !descending.empty();
+  options.CaseInsensitive = !caseInsensitive.empty();
+  m.Indexes.Add(index.EffectiveName(), index.FieldList(), options, m.Fields, descending, caseInsensitive);
+}
+
+void ApplyConstraints(TORQTableMetadata& m, const TSQLFieldDef& f) {
+  if (f.Required) {
+    for (int i = m.Constraints.Count() - 1; i >= 0; --i)
+      if (m.Constraints[i].Type == ctNotNull && SameText(m.Constraints[i].Names[2], f.Name)) m.Constraints.Delete(i);
+    if (*f.Required) m.Constraints.CreateAndAdd(ctNotNull).Names[2] = f.Name;
+  }
+  const bool min = f.MinValue && !f.MinValue->IsNull();
+  const bool max = f.MaxValue && !f.MaxValue->IsNull();
+  if (min || max) {
+    auto& check = static_cast<TORQConstraintDefCheck&>(m.Constraints.CreateAndAdd(ctCheck));
+    check.Names[2] = f.Name;
+    if (min) check.MinValue = *f.MinValue;
+    if (max) check.MaxValue = *f.MaxValue;
+  }
 }
 
 TORQDDLDropTable::TORQDDLDropTable(TORQLexer& lexer) : TORQDDLTableManipulation(lexer) {

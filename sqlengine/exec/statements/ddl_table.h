@@ -12,6 +12,7 @@ namespace duz {
 class TORQDDLCreateTable : public TORQDDLTableManipulation {
  public:
   explicit TORQDDLCreateTable(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
   bool IfNotExists = false;
 
   // The table as the engine creates it: fields in declaration order, indexes
@@ -21,15 +22,25 @@ class TORQDDLCreateTable : public TORQDDLTableManipulation {
   TORQTableMetadata TableMetadata() const;
 };
 
+// The columns, indexes and constraints of a definition list added to a
+// table's metadata (index names by the naming rule of the list).
+void AppendDefinitions(TORQTableMetadata& m, const std::vector<TSQLFieldDef>& fields,
+                       const std::vector<TORQIndex>& indexes);
+void AddIndexDefinition(TORQTableMetadata& m, const TORQIndex& index);
+// NOT NULL (replacing the column's earlier one) and value range of a column.
+void ApplyConstraints(TORQTableMetadata& m, const TSQLFieldDef& f);
+
 class TORQDDLDropTable : public TORQDDLTableManipulation {
  public:
   explicit TORQDDLDropTable(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
   bool IfExists = false;
 };
 
 class TORQDDLTruncateTable : public TORQDDLTableManipulation {
  public:
   explicit TORQDDLTruncateTable(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
 };
 
 enum TORQAlterAction : uint8_t { aaAdd, aaDrop, aaModify, aaRenameColumn, aaRenameTable };
@@ -37,6 +48,7 @@ enum TORQAlterAction : uint8_t { aaAdd, aaDrop, aaModify, aaRenameColumn, aaRena
 class TORQDDLAlterTable : public TORQDDLTableManipulation {
  public:
   explicit TORQDDLAlterTable(TORQLexer& lexer);
+  void Execute(TORQSQLExecution& execution) override;
 
   TORQAlterAction Action = aaAdd;
   std::vector<std::string> DropColumns;

@@ -12,17 +12,24 @@
 #include "sqlengine/exec/statements/subquery_host.h"
 #include "sqlengine/exec/statements/named_table.h"
 #include "sqlengine/sql/expr/expression.h"
+#include "sqlengine/session/cursor.h"
 #include "sqlengine/sql/lexer/lexer.h"
 
 namespace duz {
 
+class TORQCursor;
+class TORQLocalSession;
+
 // What the processor hands a command when it runs it, and what the command
 // reports back.
 struct TORQSQLExecution {
+  TORQLocalSession* Session = nullptr;  // the query's database
+  bool ExclusiveDatabase = false;       // the database is open exclusively
   bool OpenResult = false;      // the query component wants a result set
   bool LiveRequested = false;   // an editable view of a single table
   bool InMemory = false;        // the query component works in memory
   bool ReadOnlyResult = false;  // out: the result cannot be edited
+  std::unique_ptr<TORQCursor> ResultCursor;  // out: the last query's result
 };
 
 class TORQSQLCommand {

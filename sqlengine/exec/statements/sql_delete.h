@@ -14,6 +14,7 @@ class TORQSQLDelete : public TORQSQLCommand {
  public:
   explicit TORQSQLDelete(TORQLexer& lexer);
   ~TORQSQLDelete() override;
+  void Execute(TORQSQLExecution& execution) override;
 
   std::unique_ptr<TORQLexer> QueryLexer;
   std::unique_ptr<TORQSQLUnion> Query;

@@ -15,6 +15,7 @@ class TORQSQLInsert : public TORQSQLCommand {
  public:
   explicit TORQSQLInsert(TORQLexer& lexer);
   ~TORQSQLInsert() override;
+  void Execute(TORQSQLExecution& execution) override;
 
   TORQNamedTable Table;
   std::vector<std::string> Columns;  // empty: values go to the columns by position

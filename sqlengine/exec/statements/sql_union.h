@@ -16,6 +16,7 @@ class TORQSQLUnion : public TORQSQLCursorCommand {
   // does not take; a statement must end after the query.
   explicit TORQSQLUnion(TORQLexer& lexer, bool nested = false);
   ~TORQSQLUnion() override;
+  void Execute(TORQSQLExecution& execution) override;
 
   std::unique_ptr<TORQQueryExprNode> Root;
   bool IsSetOperation() const { return Root->Kind != qekSelect; }

@@ -233,8 +233,11 @@ TEST_F(CursorNavigation, FieldsDefinitionsAndProjection) {
   EXPECT_EQ(c.TableFieldOf(1), 0);
   EXPECT_EQ(t.Text(0), "two");
   EXPECT_EQ(t.Text(1), "2");
-  EXPECT_EQ(c.Column(0).Name, "Value2");
-  // A filter binds to the visible fields.
+  // Expressions see every field of the table, so a condition may name a
+  // field the projection leaves out.
+  ASSERT_EQ(c.ColumnCount(), 5);
+  EXPECT_EQ(c.Column(0).Name, "ID_Prm");
+  EXPECT_EQ(c.Column(c.TableFieldOf(0)).Name, "Value2");
   c.SetFilter("Value2 = 'six'", {});
   EXPECT_EQ(c.GetRecordCount(), 1);
   c.ClearFilter();

@@ -1,0 +1,133 @@
+// Scripts run through the query component on a database file: schema
+// statements, data statements over the filtered single-table view,
+// transactions, results and their parameters, and the errors that stop a
+// script part-way.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "exec_fixture.h"
+
+namespace duz {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using test::MessageOf;
+using test::NativeErrorOf;
+using test::ScriptDb;
+
+TEST(ScriptExecution, ErrorsOfWholeScripts) {
+  ScriptDb d;
+  EXPECT_EQ(NativeErrorOf([&] { d.Exec("-- nothing\n/* here */"); }), 30145);
+  // A missing table is dropped silently, with or without IF EXISTS.
+  EXPECT_EQ(d.Exec("DROP TABLE Nowhere; DROP TABLE IF EXISTS Nowhere"), 0);
+  EXPECT_EQ(MessageOf([&] { d.Exec("CREATE TABLE Params (a INTEGER)"); }),
+            "Cannot create table. Table 'Params' already exists - Native error: 30247");
+  d.Exec("CREATE TABLE IF NOT EXISTS Params (a INTEGER)");
+  EXPECT_THAT(d.Rows("SELECT ID_Prm FROM Params WHERE ID_Prm = 5"), ElementsAre("5"));
+}
+
+TEST(ScriptExecution, AFailingStatementLeavesEarlierOnesDoneAndRunsNoLaterOne) {
+  ScriptDb d;
+  EXPECT_THAT(MessageOf([&] {
+                d.Exec("CREATE TABLE T (a INTEGER); INSERT INTO T VALUES (1); "
+                       "INSERT INTO Missing VALUES (2); INSERT INTO T VALUES (3)");
+              }),
+              HasSubstr("Missing"));
+  EXPECT_THAT(d.Rows("SELECT * FROM T"), ElementsAre("1"));
+}
+
+TEST(ScriptExecution, InsertByPositionByNamesAndSeveralRows) {
+  ScriptDb d;
+  EXPECT_EQ(d.Exec("CREATE TABLE T (a INTEGER, b VARCHAR(10), c FLOAT DEFAULT 2.5);"
+                   "INSERT INTO T VALUES (1, NULL, 1.25);"
+                   "INSERT INTO T (b, a) VALUES ('x', 2), ('y', 3)"),
+            3);
+  EXPECT_THAT(d.Rows("SELECT * FROM T ORDER BY a"), ElementsAre("1|NULL|1.25", "2|x|2.5", "3|y|2.5"));
+  // Three names for two values: nothing is written.
+  EXPECT_EQ(NativeErrorOf([&] { d.Exec("INSERT INTO T (a, b, c) VALUES (9, 'z')"); }), 20259);
+  EXPECT_EQ(d.Rows("SELECT * FROM T").size(), 3u);
+}
+
+TEST(ScriptExecution, UpdateAndDeleteWalkTheRowsPassingWhere) {
+  ScriptDb d;
+  EXPECT_EQ(d.Exec("UPDATE Params SET Qty = 0"), 6);  // no WHERE: every row
+  EXPECT_EQ(d.Exec("UPDATE Params SET Value2 = Value2 + '!', Qty = ID_Prm * 2 WHERE ID_Prm <= 2"), 3);
+  EXPECT_THAT(d.Rows("SELECT ID_Prm, Value2, Qty FROM Params WHERE Qty > 0"),
+              ElementsAre("1|un!|2", "2|deux!|4", "1|one!|2"));
+  // A row that stops matching while the walk goes on is still changed once.
+  EXPECT_EQ(d.Exec("UPDATE Params SET ID_Prm = ID_Prm + 10 WHERE ID_Prm < 4"), 4);
+  EXPECT_EQ(d.Exec("DELETE FROM Params WHERE ID_Prm > 10"), 4);
+  EXPECT_THAT(d.Rows("SELECT ID_Prm FROM Params"), ElementsAre("5", "4"));
+  EXPECT_EQ(d.Exec("DELETE FROM Params"), 2);
+  EXPECT_THAT(d.Rows("SELECT * FROM Params"), IsEmpty());
+  d.ExpectClean();
+}
+
+TEST(ScriptExecution, TransactionsOfTheScript) {
+  ScriptDb d;
+  d.Exec("START TRANSACTION; DELETE FROM Params WHERE ID_Prm = 1; ROLLBACK");
+  EXPECT_EQ(d.Rows("SELECT * FROM Params").size(), 6u);
+  d.Exec("START TRANSACTION; DELETE FROM Params WHERE ID_Prm = 1; COMMIT FLUSH");
+  EXPECT_EQ(d.Rows("SELECT * FROM Params").size(), 4u);
+  EXPECT_EQ(NativeErrorOf([&] { d.Exec("COMMIT"); }), 20229);
+}
+
+TEST(ScriptExecution, AlterTableKeepsRowsBlobsAndIndexes) {
+  ScriptDb d;
+  d.Exec("ALTER TABLE Params ADD (Timbre Currency, Extra VARCHAR(5) DEFAULT 'e', UNIQUE (ID_Prm, Value2))");
+  EXPECT_THAT(d.Rows("SELECT ID_Prm, Notes, Timbre FROM Params WHERE Notes IS NOT NULL"),
+              ElementsAre("1|premier|NULL", "5|cinq|NULL"));
+  d.Exec("UPDATE Params SET Timbre = 1.5 WHERE ID_Prm = 1");
+  d.Exec("ALTER TABLE Params DROP (Qty, Extra)");
+  d.Exec("ALTER TABLE Params MODIFY (Value2 VARCHAR(60))");
+  EXPECT_THAT(d.Rows("SELECT * FROM Params WHERE ID_Prm = 1"), ElementsAre("1|un|premier|1.5", "1|one|NULL|1.5"));
+  EXPECT_EQ(NativeErrorOf([&] { d.Exec("ALTER TABLE Params ADD (Timbre INTEGER)"); }), 30265);
+  EXPECT_THAT(MessageOf([&] { d.Exec("ALTER TABLE Params ADD (Timbre INTEGER)"); }),
+              HasSubstr("Field by name 'Timbre' already exists"));
+  d.Exec("ALTER TABLE Params ADD (IF NOT EXISTS Timbre INTEGER)");
+  d.Exec("ALTER TABLE Params RENAME COLUMN Timbre TO Stamp; RENAME TABLE Params TO Prm");
+  EXPECT_THAT(d.Rows("SELECT Stamp FROM Prm WHERE ID_Prm = 2"), ElementsAre("NULL"));
+  d.Exec("CREATE INDEX ByStamp ON Prm (Stamp DESC); DROP INDEX Prm.ByStamp; TRUNCATE TABLE Prm");
+  EXPECT_THAT(d.Rows("SELECT * FROM Prm"), IsEmpty());
+  d.ExpectClean();
+}
+
+TEST(ScriptExecution, OpenPresentsTheResultWithParametersAndTheLiveRequest) {
+  ScriptDb d;
+  d.query.SetSQL("SELECT ID_Prm, Value2 FROM Params WHERE ID_Prm = :id ORDER BY Value2");
+  d.query.ParamByName("id").SetAsInteger(1);
+  d.query.Open();
+  EXPECT_EQ(d.query.RecordCount(), 2);
+  EXPECT_EQ(d.query.FieldByName("Value2").AsString(), "one");
+  EXPECT_FALSE(d.query.CanModify());
+  d.query.Close();
+  d.query.ParamByName("id").SetAsInteger(4);
+  d.query.Open();
+  EXPECT_EQ(d.query.FieldByName("Value2").AsString(), "quatre");
+  d.query.Close();
+  d.query.SetRequestLive(true);
+  d.query.Open();
+  d.query.Edit();
+  d.query.FieldByName("Value2").SetAsString("vier");
+  d.query.Post();
+  d.query.Close();
+  EXPECT_THAT(d.Rows("SELECT Value2 FROM Params WHERE ID_Prm = 4"), ElementsAre("vier"));
+  // ExecSQL leaves the query closed even for a query text.
+  d.Exec("SELECT * FROM Params");
+  EXPECT_FALSE(d.query.Active());
+}
+
+TEST(ScriptExecution, QueriesBeyondOneTableAreRefusedByName) {
+  ScriptDb d;
+  for (const char* sql : {"SELECT * FROM Params a, Params b", "SELECT ID_Prm FROM Params GROUP BY ID_Prm",
+                          "SELECT DISTINCT ID_Prm FROM Params", "SELECT ID_Prm + 1 FROM Params",
+                          "SELECT * FROM Params UNION SELECT * FROM Params"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(NativeErrorOf([&] { d.Rows(sql); }), 30997);
+  }
+}
+
+}  // namespace
+}  // namespace duz

@@ -1,0 +1,116 @@
+// Data and schema scripts whose outcome SQLite also computes on the same
+// rows: after each script the table's rows, ordered by their key, must be the
+// same in both engines (numbers compared as numbers, so that 2 and 2.0 agree).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exec_fixture.h"
+
+namespace duz {
+namespace {
+
+using test::ScriptDb;
+
+struct Case {
+  const char* name;
+  const char* script;  // runs after the common setup
+  const char* table;   // the table compared, ordered by its column a
+};
+
+const char* const kSetup =
+    "CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT);"
+    "INSERT INTO T VALUES (1, 'one', 1.5);"
+    "INSERT INTO T VALUES (2, 'two', NULL);"
+    "INSERT INTO T VALUES (3, NULL, 3.25);"
+    "INSERT INTO T VALUES (4, 'four', -4);"
+    "INSERT INTO T VALUES (5, 'five', 0);";
+
+const Case kCases[] = {
+    {"setup only", "", "T"},
+    {"update every row", "UPDATE T SET c = a * 2 + 1", "T"},
+    {"update where", "UPDATE T SET b = 'x', c = c * 2 WHERE a >= 2 AND a < 5", "T"},
+    {"update with null test", "UPDATE T SET b = 'none' WHERE b IS NULL OR c IS NULL", "T"},
+    {"update key column", "UPDATE T SET a = a + 10 WHERE a <= 3", "T"},
+    {"delete where", "DELETE FROM T WHERE c > 1 OR b = 'four'", "T"},
+    {"delete between and in", "DELETE FROM T WHERE a BETWEEN 2 AND 3; DELETE FROM T WHERE a IN (5, 7)", "T"},
+    {"delete like", "DELETE FROM T WHERE b LIKE 't%'", "T"},
+    {"delete all then insert", "DELETE FROM T; INSERT INTO T VALUES (9, 'nine', 9.5)", "T"},
+    {"insert with column list", "INSERT INTO T (c, a) VALUES (7.5, 7); INSERT INTO T (a) VALUES (8)", "T"},
+    {"insert several rows", "INSERT INTO T VALUES (6, 'six', 6), (7, NULL, NULL)", "T"},
+    {"insert select",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT * FROM T WHERE c IS NOT NULL", "U"},
+    {"insert select columns",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U (a, b) SELECT a, b FROM T WHERE a > 2", "U"},
+    {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
+};
+
+std::string Normal(const std::string& text) {
+  if (text == "NULL" || text.empty()) return text;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0') return text;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::vector<std::string> Normalised(const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (const std::string& row : rows) {
+    std::string line;
+    size_t start = 0;
+    while (true) {
+      const size_t bar = row.find('|', start);
+      if (start) line += "|";
+      line += Normal(row.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> SqliteRows(const std::string& script, const std::string& table) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  std::vector<std::string> rows;
+  sqlite3_stmt* st = nullptr;
+  const std::string select = "SELECT * FROM " + table + " ORDER BY a";
+  EXPECT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      if (i) row += "|";
+      const unsigned char* t = sqlite3_column_text(st, i);
+      row += t ? reinterpret_cast<const char*>(t) : "NULL";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST(SqliteComparison, ScriptsLeaveTheSameRows) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = std::string(kSetup) + c.script;
+    ScriptDb d(true);
+    d.Exec(script);
+    const std::vector<std::string> ours = Normalised(d.Rows(std::string("SELECT * FROM ") + c.table + " ORDER BY a"));
+    const std::vector<std::string> theirs = Normalised(SqliteRows(script, c.table));
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
+}  // namespace
+}  // namespace duz
