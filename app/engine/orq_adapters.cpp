@@ -1,6 +1,5 @@
 #include "app/engine/orq_adapters.h"
 
-#include "app/engine/unavailable_engine.h"
 #include "dataset/field.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_query.h"

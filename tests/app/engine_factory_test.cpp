@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "app/engine/engine_factory.h"
-#include "app/engine/unavailable_engine.h"
 #include "app/scripts/scripts.h"
 #include "app/update/installation_check.h"
 #include "app/update/update_run.h"
