@@ -124,7 +124,9 @@ TEST(ChangeDatabaseSettings, RebuildKeepsEveryRowBlobAndIndexUnderNewSettings) {
     EXPECT_EQ(db.PageSize(), 16224);
     EXPECT_EQ(db.PagesPerExtent(), 64);
     EXPECT_EQ(db.MaxConnections(), 128);
-    if (k.targetCipher >= 0) EXPECT_EQ(db.CipherId(), k.targetCipher);
+    if (k.targetCipher >= 0) {
+      EXPECT_EQ(db.CipherId(), k.targetCipher);
+    }
     db.Close();
 
     EXPECT_EQ(s.Dump(newPassword), dumpBefore);
