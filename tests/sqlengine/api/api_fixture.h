@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sqlengine/orq_exception.h"
+#include "support/native_error.h"
 #include "sqlengine/table/disk_table.h"
 #include "sqlengine/storage/blob/blob_record_hooks.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -16,8 +17,7 @@
 
 namespace duz::test {
 
-// The message of what fn raises ("" when nothing), and the engine error
-// number of an EORQException (0 otherwise).
+// The message of what fn raises ("" when nothing).
 inline std::string MessageOf(const std::function<void()>& fn) {
   try {
     fn();
@@ -25,15 +25,6 @@ inline std::string MessageOf(const std::function<void()>& fn) {
     return e.what();
   }
   return "";
-}
-
-inline int NativeErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
 }
 
 struct ParamsRow {

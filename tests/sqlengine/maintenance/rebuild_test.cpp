@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "support/native_error.h"
 #include "maintenance_fixture.h"
 #include "platform/file.h"
 #include "sqlengine/api/orq_database.h"
@@ -21,14 +22,7 @@ using test::Exists;
 using test::FileBytes;
 using test::Orqtool;
 
-int NativeErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
+using test::NativeErrorOf;
 
 struct Source {
   test::TempDir dir;

@@ -2,6 +2,7 @@
 // navigation and record numbers, persistence, repair and drop.
 #include <gtest/gtest.h>
 
+#include "support/native_error.h"
 #include "sqlengine/table/disk_table.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -10,14 +11,7 @@
 namespace duz {
 namespace {
 
-int NativeErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
+using test::NativeErrorOf;
 
 struct Db {
   test::TempDir dir;

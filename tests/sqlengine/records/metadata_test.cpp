@@ -1,6 +1,7 @@
 // Metadata blocks byte for byte, loading back, and refused content.
 #include <gtest/gtest.h>
 
+#include "support/native_error.h"
 #include "sqlengine/table/constraint_manager.h"
 #include "sqlengine/table/table_metadata.h"
 #include "sqlengine/orq_exception.h"
@@ -22,14 +23,7 @@ void Load(Defs& defs, std::vector<uint8_t> bytes) {
   defs.LoadFromStream(r);
 }
 
-int NativeErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const EORQException& e) {
-    return e.NativeError();
-  }
-  return 0;
-}
+using test::NativeErrorOf;
 
 std::vector<uint8_t> B(std::initializer_list<int> b) {
   std::vector<uint8_t> v;
