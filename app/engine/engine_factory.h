@@ -1,7 +1,6 @@
 // The factory of the program and the batch tool: the configuration store,
-// the archive engine and the SQL engine's database and table components.
-// Queries raise "SQL statements not available in this build" when used, as
-// the statement processor is not in this build yet.
+// the archive engine and the SQL engine's database, table and query
+// components.
 #pragma once
 
 #include "app/engine/main_components.h"
