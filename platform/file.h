@@ -89,6 +89,11 @@ bool RemoveDir(const std::string& path);
 // process has open; DeleteFile also refuses a read-only file, as Windows does.
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // fails when 'to' exists
+// Puts 'from' in the place of 'to' in one step (MoveFileEx with
+// REPLACE_EXISTING and WRITE_THROUGH): 'from' is flushed first, and at no
+// moment does 'to' name no file. Refuses (false) when a handle has either
+// open or 'to' is read-only.
+bool ReplaceFile(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
 // read-only = no write permission, directory, hidden = name starts with '.',

@@ -116,6 +116,34 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(f.c_str(), t.c_str()) == 0 && moved();
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  std::string f = ResolvePath(from);
+  std::string t = ResolvePath(to);
+  struct stat st, tt;
+  if (::lstat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || detail::FileIsOpen(f)) return false;
+  if (::lstat(t.c_str(), &tt) == 0) {
+    if (!S_ISREG(tt.st_mode) || IsReadOnlyMode(tt.st_mode) || detail::FileIsOpen(t)) return false;
+    if (tt.st_dev == st.st_dev && tt.st_ino == st.st_ino) return false;
+  }
+  // The content must be on disk before the name points at it.
+  int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  if (!synced) return false;
+  detail::FolderChange source(f), dest(t);
+  if (::rename(f.c_str(), t.c_str()) != 0) return false;
+  source.Removed();
+  dest.Added();
+  std::string folder = ExtractFileDir(t);
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   std::string f = ResolvePath(from);
   std::string t = ResolvePath(to);

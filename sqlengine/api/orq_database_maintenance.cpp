@@ -50,13 +50,12 @@ bool TORQDatabase::RebuildFile(std::string& log, bool repair, const TORQRebuildS
     os::DeleteFile(target);
     return false;
   }
-  // The old file goes only once the new one is complete.
-  if (!os::DeleteFile(fileName_)) {
+  // The old file goes only once the new one is complete, and in the same
+  // step as the new one takes its name: a crash leaves one or the other.
+  if (!os::ReplaceFile(target, fileName_)) {
     os::DeleteFile(target);
     RaiseORQFmt(10629, "Cannot replace database file '%s'", fileName_.c_str());
   }
-  if (!os::RenameFile(target, fileName_))
-    RaiseORQFmt(10629, "Cannot replace database file '%s'", fileName_.c_str());
   return true;
 }
 

@@ -17,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 void Touch(const std::string& path, const std::string& text = "x") { std::ofstream(path, std::ios::binary) << text; }
+std::string Content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class FileOpsTest : public ::testing::Test {
  protected:
@@ -85,6 +89,28 @@ TEST_F(FileOpsTest, RenameNeverReplaces) {
     EXPECT_FALSE(RenameFile(In("other"), In("moved")));
   }
   EXPECT_TRUE(RenameFile(In("other"), In("moved")));
+}
+
+TEST_F(FileOpsTest, ReplaceTakesThePlaceOfAnExistingFile) {
+  Touch(dir_ / "db.tmp", "new");
+  Touch(dir_ / "DB", "old");
+  {
+    File open = File::Open(dir_ / "DB", FileAccess::Read, FileShare::DenyNone, FileCreate::OpenExisting);
+    EXPECT_FALSE(ReplaceFile(In("db.tmp"), In("db")));
+  }
+  {
+    File open = File::Open(dir_ / "db.tmp", FileAccess::Read, FileShare::DenyNone, FileCreate::OpenExisting);
+    EXPECT_FALSE(ReplaceFile(In("db.tmp"), In("db")));
+  }
+  EXPECT_EQ(Content(dir_ / "DB"), "old");
+  EXPECT_TRUE(ReplaceFile(In("db.tmp"), In("db")));
+  EXPECT_EQ(Content(dir_ / "DB"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "db.tmp"));
+  // Without a file to replace it is a plain rename.
+  Touch(dir_ / "a", "a");
+  EXPECT_TRUE(ReplaceFile(In("a"), In("b")));
+  EXPECT_EQ(Content(dir_ / "b"), "a");
+  EXPECT_FALSE(ReplaceFile(In("missing"), In("b")));
 }
 
 TEST_F(FileOpsTest, CopyKeepsTimeAndReadOnlyBit) {
