@@ -51,6 +51,9 @@ void TORQDiskPageManager::CreateDatabase(const std::string& fileName, const TORQ
   ResetState();
   file_.Create(fileName);
   try {
+    // Journals left by dead writers of a file this one replaces would undo
+    // work that never happened in it.
+    DeleteDeadJournals();
     header_.PageSize = params.PageSize;
     header_.PagesPerExtent = params.PagesPerExtent;
     password_ = params.Password;
@@ -132,6 +135,19 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
     SetPageGeometry(header_.PageSize, kPageHeaderSize);
     map_ = std::make_unique<TORQFreeSpaceMap>(header_.PageSize, header_.PagesPerExtent);
     fsm_ = std::make_unique<TORQDatabaseFreeSpaceManager>(static_cast<TORQMapPageStore&>(*this), header_);
+    if (!readOnly_) {
+      // Whatever a dead writer left half done is undone before anyone reads.
+      LockFile(20230);
+      try {
+        RecoverDeadJournals();
+        ReadHeader();
+      } catch (...) {
+        UnlockFile();
+        throw;
+      }
+      UnlockFile();
+      needsRepair_ = header_.State != kStateConsistent || !(header_.FormatVersion >= kMinSoundFormatVersion);
+    }
   } catch (...) {
     file_.Close();
     ResetState();
@@ -140,6 +156,7 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
 }
 
 void TORQDiskPageManager::CloseDatabase() {
+  CloseJournal();
   DiscardAllCachedPages();
   file_.Close();
   ResetState();
@@ -236,10 +253,19 @@ void TORQDiskPageManager::AllocatePageNo(TORQPage& page) {
   LockFile(20231);
   try {
     ReadHeader();
+    RecoverIfInterrupted();
     const int32_t total = header_.TotalPageCount, highest = header_.HighestPageInUse;
+    // The page is journaled before the maps mark it, under state byte 1, so
+    // that it is given back if this process dies before settling it.
+    const bool journaled = EnsureJournal();
+    if (journaled) SetState(kStateCommitting);
+    allocatingSession_ = page.SessionId;
     page.PageNo = fsm_->AllocatePage();
-    if (total != header_.TotalPageCount || highest != header_.HighestPageInUse) WriteHeader();
+    allocatingSession_ = kInvalidSessionId;
+    if (journaled) SetState(kStateConsistent);
+    else if (total != header_.TotalPageCount || highest != header_.HighestPageInUse) WriteHeader();
   } catch (...) {
+    allocatingSession_ = kInvalidSessionId;
     UnlockFile();
     throw;
   }
@@ -268,9 +294,13 @@ void TORQDiskPageManager::Truncate() {
   LockFile(20232);
   try {
     ReadHeader();
+    RecoverIfInterrupted();
     const int32_t total = header_.TotalPageCount;
+    const bool journaled = EnsureJournal();
+    if (journaled) SetState(kStateCommitting);
     fsm_->Truncate();
-    if (total != header_.TotalPageCount) WriteHeader();
+    if (journaled) SetState(kStateConsistent);
+    else if (total != header_.TotalPageCount) WriteHeader();
   } catch (...) {
     UnlockFile();
     throw;
@@ -310,6 +340,10 @@ bool TORQDiskPageManager::ReadPage(TORQPage& page) {
 }
 
 void TORQDiskPageManager::WritePage(TORQPage& page) {
+  if (commitActive_) {
+    Protect(page.PageNo);
+    if (++commitPagesWritten_ == commitPagesToWrite_ / 2 + 1) CommitPoint("pages-half-written");
+  }
   TORQPageHeader h = page.Header();
   h.SetChangeCounter(NextChangeCounter(h.ChangeCounter()));
   if (header_.IsEncrypted() && !IsMapPage(page.PageNo) && page.EncryptOnWrite) {
@@ -335,20 +369,78 @@ TORQPage* TORQDiskPageManager::GetPage(int32_t sessionId, int32_t pageNo, bool v
   return TORQPageManager::GetPage(sessionId, pageNo, validate, pageType);
 }
 
+// The commit protocol: state byte 1; the journal gets the before-images of
+// everything the commit overwrites (synced); the pages are written (and
+// synced); the journal records the commit's end; state byte 2. A process
+// that dies anywhere in between leaves state byte 1 and a journal whose
+// replay undoes the commit whole.
 void TORQDiskPageManager::CommitSession(int32_t sessionId) {
   std::lock_guard<std::recursive_mutex> g(Lock());
   if (!SessionHasChanges(sessionId)) return;
   LockFile(20213);
   try {
     ReadHeader();
-    header_.State = kStateCommitting;
-    WriteHeader();
-    if (OnCommitStarted) OnCommitStarted();
-    TORQPageManager::CommitSession(sessionId);
+    RecoverIfInterrupted();
+    const bool journaled = EnsureJournal();
+    SetState(kStateCommitting);
+    SessionPages& pages = Session(sessionId);
+    const std::vector<int32_t> allocated = pages.Allocated, freed = pages.Freed;
+    try {
+      if (journaled) BeginCommitJournal(sessionId);
+      if (OnCommitStarted) OnCommitStarted();
+      TORQPageManager::CommitSession(sessionId);
+      if (journaled) {
+        // Synced before the end is journaled: safe against power loss too.
+        file_.Flush();
+        CommitPoint("pages-written");
+        commitActive_ = false;
+        journal_->EndCommit(sessionId);
+        CommitPoint("commit-journaled");
+      }
+    } catch (...) {
+      if (journaled && commitActive_) {
+        // Put the file back as it was; the caller's rollback then gives the
+        // session's new pages back.
+        pages.Allocated = allocated;
+        pages.Freed = freed;
+        try {
+          UndoCommitInProcess();
+        } catch (...) {
+        }
+      }
+      commitActive_ = false;
+      throw;
+    }
     ReadHeader();
     header_.CommitCounter += 1;
-    header_.State = kStateConsistent;
-    WriteHeader();
+    SetState(kStateConsistent);
+    if (journaled) journal_->TrimWhenIdle();
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+}
+
+// Giving back the pages of a session that allocated some is a change of
+// several writes too: under state byte 1, the journal settled at its end.
+void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  if (!journal_ || !journal_->IsOpen() || Session(sessionId).Allocated.empty()) {
+    TORQPageManager::RollbackSession(sessionId);
+    if (journal_ && journal_->IsOpen()) journal_->Settled(sessionId);
+    return;
+  }
+  LockFile(20232);
+  try {
+    ReadHeader();
+    RecoverIfInterrupted();
+    SetState(kStateCommitting);
+    TORQPageManager::RollbackSession(sessionId);
+    journal_->Settled(sessionId);
+    ReadHeader();
+    SetState(kStateConsistent);
+    journal_->TrimWhenIdle();
   } catch (...) {
     UnlockFile();
     throw;
@@ -410,17 +502,37 @@ void TORQDiskPageManager::ReadMapPage(int32_t pageNo, uint8_t* buffer) {
 }
 
 void TORQDiskPageManager::WriteMapPage(int32_t pageNo, const uint8_t* buffer) {
+  Protect(pageNo);
   file_.Write(PagePosition(pageNo), buffer, header_.PageSize, 10469);
 }
 
 void TORQDiskPageManager::SetPageCount(int32_t totalPages) {
+  if (commitActive_) {
+    // Free pages cut off need nothing back, the map pages among them do.
+    const int64_t now = (static_cast<int64_t>(file_.Size()) - static_cast<int64_t>(base_ + kPagesOffset)) /
+                        header_.PageSize;
+    for (int64_t p = totalPages; p < now; ++p)
+      if (IsMapPage(static_cast<int32_t>(p))) Protect(static_cast<int32_t>(p));
+  }
   file_.SetSize(base_ + kPagesOffset + static_cast<uint64_t>(totalPages) * header_.PageSize);
 }
 
 void TORQDiskPageManager::MarkPageFreed(int32_t pageNo) {
+  Protect(pageNo);
   uint8_t bytes[4];
   le::PutI32(bytes, kFreedChangeCounter);
   file_.Write(PagePosition(pageNo) + kPhChangeCounter, bytes, 4, 20198);
+}
+
+void TORQDiskPageManager::PageAboutToBeUsed(int32_t pageNo) {
+  if (!journal_ || !journal_->IsOpen() || allocatingSession_ == kInvalidSessionId) return;
+  journal_->Allocated(allocatingSession_, pageNo);
+  CommitPoint("allocation-journaled");
+}
+
+void TORQDiskPageManager::SetState(uint8_t state) {
+  header_.State = state;
+  WriteHeader();
 }
 
 }  // namespace duz

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "sqlengine/storage/database_file.h"
@@ -15,6 +16,7 @@
 #include "sqlengine/storage/orq_password.h"
 #include "sqlengine/storage/page_cipher.h"
 #include "sqlengine/storage/page_manager.h"
+#include "sqlengine/storage/rollback_journal.h"
 #include "sqlengine/storage/table_pages_cache_manager.h"
 
 namespace duz {
@@ -72,6 +74,7 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   void FreePage(int32_t sessionId, int32_t pageNo) override;
   TORQPage* GetPage(int32_t sessionId, int32_t pageNo, bool validate, uint8_t pageType) override;
   void CommitSession(int32_t sessionId) override;
+  void RollbackSession(int32_t sessionId) override;
 
   // File lock (byte 360): re-entrant within the process.
   void LockFile(int errorNumber);
@@ -95,6 +98,15 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   // Called after the state byte 1 was written and before any page of the
   // commit; lets tests stop a process in the middle of a commit.
   std::function<void()> OnCommitStarted;
+  // Test seam: called at the named moments of a commit ("journal-written"
+  // before the journal is synced, "pages-half-written", "pages-written"
+  // before the commit's end is journaled, "commit-journaled" before the
+  // state byte returns to 2) and of an allocation ("allocation-journaled"
+  // before the maps mark the page), in every database of the process. The
+  // product never sets it.
+  static inline std::function<void(const char* point)> CommitPointHook;
+  // The journal this process keeps for the file ("" while it has none).
+  std::string JournalPath() const { return journal_ && journal_->IsOpen() ? journal_->Path() : std::string(); }
 
  private:
   // TORQMapPageStore
@@ -102,11 +114,34 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   void WriteMapPage(int32_t pageNo, const uint8_t* buffer) override;
   void SetPageCount(int32_t totalPages) override;
   void MarkPageFreed(int32_t pageNo) override;
+  void PageAboutToBeUsed(int32_t pageNo) override;
 
   void ReadFullHeader(uint64_t position);
   const TORQPageCipher& CipherFor(uint8_t cipherId);
   void ValidateAgainstFile(TORQPage& page) override;
   void ResetState();
+  void CommitPoint(const char* point) {
+    if (CommitPointHook) CommitPointHook(point);
+  }
+
+  // Journal (disk_page_manager_journal.cpp). All of these run under the
+  // file lock.
+  bool EnsureJournal();
+  // Undoes what dead processes left: the journals nobody holds.
+  void RecoverDeadJournals();
+  void ReplayJournal(const TORQJournalContent& content);
+  // State byte 1 seen under the file lock: its writer died mid-change.
+  void RecoverIfInterrupted();
+  // A header that claims more or fewer pages than the file holds.
+  void MatchFileToHeader();
+  void DeleteDeadJournals();
+  // Before-image of a page the running commit is about to change.
+  void Protect(int32_t pageNo);
+  void BeginCommitJournal(int32_t sessionId);
+  void UndoCommitInProcess();
+  void CloseJournal();
+  // The state byte: 1 while a change of several writes is under way.
+  void SetState(uint8_t state);
 
   TORQDatabaseFile file_;
   uint64_t base_ = 0;
@@ -126,6 +161,15 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   bool needsRepair_ = false;
   int fileLockCount_ = 0;
   uint64_t fileLockPosition_ = kFileLockByte;
+
+  std::unique_ptr<TORQRollbackJournal> journal_;
+  bool commitActive_ = false;
+  bool commitJournalSynced_ = false;
+  std::set<int32_t> protected_;  // pages of the running commit journaled or new
+  uint64_t commitFileSize_ = 0;
+  int32_t commitPagesWritten_ = 0;
+  int32_t commitPagesToWrite_ = 0;
+  int32_t allocatingSession_ = kInvalidSessionId;
 };
 
 }  // namespace duz

@@ -93,6 +93,7 @@ int32_t TORQDatabaseFreeSpaceManager::AllocatePage() {
     for (int64_t g = 0; found < 0 && g < lastGroup; ++g) found = ScanGroup(g);
   }
   if (found < 0 || found >= header_.TotalPageCount) found = Grow();
+  store_.PageAboutToBeUsed(found);
   SetUsedBit(found, true, false);
   header_.HighestPageInUse = std::max(header_.HighestPageInUse, found);
   return found;

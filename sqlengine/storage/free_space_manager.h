@@ -22,6 +22,8 @@ class TORQMapPageStore {
   virtual void SetPageCount(int32_t totalPages) = 0;
   // A page just left the maps: its on-disk change counter becomes 0x7FFFFFFF.
   virtual void MarkPageFreed(int32_t pageNo) = 0;
+  // A page is about to be marked used by an allocation.
+  virtual void PageAboutToBeUsed(int32_t pageNo) {}
 };
 
 class TORQDatabaseFreeSpaceManager {

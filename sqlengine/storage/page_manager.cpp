@@ -83,6 +83,7 @@ TORQPage* TORQPageManager::AddPage(int32_t sessionId, uint16_t pageType) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   if (sessionId == kInvalidSessionId) RaiseORQ(20186, "Invalid Session ID");
   auto page = std::make_unique<TORQPage>(this, pageSize_, headerSize_);
+  page->SessionId = sessionId;  // whose allocation it is, for AllocatePageNo
   AllocatePageNo(*page);
   if (page->PageNo == -1) RaiseORQ(20064, "Invalid page number");
   page->UseCount = 1;

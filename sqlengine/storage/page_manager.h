@@ -43,7 +43,7 @@ class TORQPageManager {
 
   TORQPage* AddPage(int32_t sessionId, uint16_t pageType);
   void ReleasePage(TORQPage* page);
-  void RollbackSession(int32_t sessionId);
+  virtual void RollbackSession(int32_t sessionId);
 
   // Whether a session has anything to commit or roll back.
   bool SessionHasChanges(int32_t sessionId) const;

@@ -4,6 +4,7 @@
 // the middle of a commit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -332,19 +333,28 @@ TEST_F(MultiProcess, NewObjectIdsAcrossProcesses) {
   EXPECT_EQ(db.NewObjectId(), first[0] + 2 * kIds + 1);
 }
 
-TEST_F(MultiProcess, ProcessKilledMidCommitLeavesTheDatabaseNeedingRepair) {
-  {
-    std::string s;
-    auto child = Connected(s);
-    EXPECT_EQ(child->Call("crash " + s + " " + std::to_string(pageNo) + " lost"), "eof");
-    EXPECT_EQ(child->Wait(), 9);
+// The dead process's journal puts the page back: the open finds the state
+// byte settled and the committed text. Only a file left mid-commit without
+// a journal (by a writer that keeps none) still needs repair.
+TEST_F(MultiProcess, ProcessKilledMidCommitIsUndoneByTheNextOpen) {
+  for (bool withJournal : {true, false}) {
+    SCOPED_TRACE(withJournal ? "journal kept" : "journal lost");
+    {
+      std::string s;
+      auto child = Connected(s);
+      EXPECT_EQ(child->Call("crash " + s + " " + std::to_string(pageNo) + " lost"), "eof");
+      EXPECT_EQ(child->Wait(), 9);
+    }
+    EXPECT_EQ(test::ReadAll(path).at(42), 1);
+    if (!withJournal)
+      for (const std::string& j : TORQRollbackJournal::JournalsOf(path)) std::remove(j.c_str());
+    // The dead process's file lock went with it: the open does not wait.
+    TORQDiskDatabaseData db;
+    db.OpenDatabase(path, {}, false, false, true);
+    EXPECT_EQ(db.NeedsRepair(), !withJournal);
+    EXPECT_EQ(Text(db, db.ConnectSession(true), true), "first");
+    EXPECT_TRUE(TORQRollbackJournal::JournalsOf(path).empty());
   }
-  EXPECT_EQ(test::ReadAll(path).at(42), 1);
-  // The dead process's file lock went with it: the open does not wait.
-  TORQDiskDatabaseData db;
-  db.OpenDatabase(path, {}, false, false, true);
-  EXPECT_TRUE(db.NeedsRepair());
-  EXPECT_EQ(Text(db, db.ConnectSession(true), true), "first");
 }
 
 }  // namespace

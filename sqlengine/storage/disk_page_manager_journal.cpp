@@ -1,0 +1,169 @@
+// The rollback journal side of the disk page manager: keeping this process's
+// journal, protecting what a commit overwrites, and replaying the journals
+// of processes that died.
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "sqlengine/storage/disk_page_manager.h"
+
+namespace duz {
+
+bool TORQDiskPageManager::EnsureJournal() {
+  if (journal_ && journal_->IsOpen()) return true;
+  if (readOnly_ || !file_.IsOpen()) return false;
+  try {
+    auto journal = std::make_unique<TORQRollbackJournal>();
+    journal->Create(file_.FileName(), header_.PageSize, base_, header_.CommitCounter);
+    journal_ = std::move(journal);
+    return true;
+  } catch (const std::exception&) {
+    // A folder that takes no new file: the commit goes on as the file
+    // format alone allows, without a way back after a crash.
+    return false;
+  }
+}
+
+void TORQDiskPageManager::CloseJournal() {
+  if (!journal_ || !journal_->IsOpen()) return;
+  try {
+    if (!journal_->HasPending()) {
+      journal_->CloseAndDelete();
+    } else if (!readOnly_) {
+      // Sessions that never settled their pages: give them back now.
+      LockFile(20232);
+      try {
+        journal_.reset();
+        RecoverDeadJournals();
+      } catch (...) {
+        UnlockFile();
+        throw;
+      }
+      UnlockFile();
+    }
+  } catch (const std::exception&) {
+    // The journal stays for the next opener.
+  }
+  journal_.reset();
+}
+
+void TORQDiskPageManager::DeleteDeadJournals() {
+  for (const std::string& path : TORQRollbackJournal::JournalsOf(file_.FileName())) {
+    if (auto dead = ClaimDeadJournal(path)) {
+      dead->Close();
+      os::DeleteFile(path);
+    }
+  }
+}
+
+void TORQDiskPageManager::RecoverIfInterrupted() {
+  if (fileLockCount_ == 1 && header_.State == kStateCommitting && !readOnly_) {
+    RecoverDeadJournals();
+    ReadHeader();
+  }
+}
+
+void TORQDiskPageManager::RecoverDeadJournals() {
+  const std::string own = journal_ && journal_->IsOpen() ? journal_->Path() : std::string();
+  for (const std::string& path : TORQRollbackJournal::JournalsOf(file_.FileName())) {
+    if (path == own) continue;
+    std::optional<os::File> dead = ClaimDeadJournal(path);
+    if (!dead) continue;  // its process lives
+    std::string bytes(dead->Size(), '\0');
+    bytes.resize(dead->ReadAt(0, bytes.data(), bytes.size()));
+    const TORQJournalContent content = TORQRollbackJournal::Parse(bytes);
+    // A journal of another file that once had this name, or of a later
+    // state of this one (an older copy was put back), is dropped.
+    ReadHeader();
+    if (content.PageSize == header_.PageSize && content.BaseOffset == base_ &&
+        header_.CommitCounter >= content.CommitCounter)
+      ReplayJournal(content);
+    dead->Close();
+    os::DeleteFile(path);
+  }
+}
+
+void TORQDiskPageManager::ReplayJournal(const TORQJournalContent& content) {
+  ReadHeader();
+  SetState(kStateCommitting);
+  if (content.OpenCommit) {
+    if (file_.Size() != content.SizeBeforeCommit) file_.SetSize(content.SizeBeforeCommit);
+    for (const auto& [position, bytes] : content.BeforeImages) file_.Write(position, bytes.data(), bytes.size(), 10469);
+    ReadHeader();
+    SetState(kStateCommitting);
+  }
+  MatchFileToHeader();
+  for (int32_t pageNo : content.PendingPages)
+    if (!IsMapPage(pageNo) && fsm_->IsPageUsed(pageNo)) fsm_->FreePage(pageNo);
+  header_.CommitCounter += 1;  // cached pages of other processes must not be trusted
+  SetState(kStateConsistent);
+  DiscardAllCachedPages();
+}
+
+void TORQDiskPageManager::MatchFileToHeader() {
+  const uint64_t start = base_ + kPagesOffset;
+  const uint64_t size = file_.Size();
+  if (size < start) return;
+  const int64_t filePages = static_cast<int64_t>((size - start) / header_.PageSize);
+  if (filePages > header_.TotalPageCount) {
+    // Grown by an allocation that never reached the header.
+    file_.SetSize(start + static_cast<uint64_t>(header_.TotalPageCount) * header_.PageSize);
+  } else if (filePages < header_.TotalPageCount && filePages > header_.HighestPageInUse) {
+    // Cut by a truncation that never reached the header.
+    header_.TotalPageCount = static_cast<int32_t>(filePages);
+    WriteHeader();
+  }
+}
+
+void TORQDiskPageManager::Protect(int32_t pageNo) {
+  if (!commitActive_ || pageNo < 0 || !protected_.insert(pageNo).second) return;
+  const uint64_t position = PagePosition(pageNo);
+  if (position + header_.PageSize > commitFileSize_) return;  // beyond the file the commit started with
+  std::vector<uint8_t> bytes(header_.PageSize);
+  file_.Read(position, bytes.data(), bytes.size(), 20299);
+  journal_->BeforeImage(position, bytes.data(), bytes.size());
+  // Taken while the pages are being written: durable before the write.
+  if (commitJournalSynced_) journal_->Sync();
+}
+
+void TORQDiskPageManager::BeginCommitJournal(int32_t sessionId) {
+  commitFileSize_ = file_.Size();
+  journal_->BeginCommit(sessionId, commitFileSize_, header_.CommitCounter);
+  TORQMainHeader before = header_;
+  before.State = kStateConsistent;
+  const auto headerBytes = before.Encode();
+  journal_->BeforeImage(base_, headerBytes.data(), headerBytes.size());
+  protected_.clear();
+  commitActive_ = true;
+  commitJournalSynced_ = false;
+  commitPagesWritten_ = 0;
+  SessionPages& pages = Session(sessionId);
+  // Pages the session allocated held nothing: nothing to put back.
+  protected_.insert(pages.Allocated.begin(), pages.Allocated.end());
+  commitPagesToWrite_ = static_cast<int32_t>(pages.Private.Count());
+  for (size_t i = 0; i < pages.Private.Count(); ++i) Protect(pages.Private.At(i)->PageNo);
+  for (int32_t pageNo : pages.Freed) {
+    Protect(pageNo);
+    Protect(static_cast<int32_t>(map_->PfsPageOf(pageNo)));
+    Protect(static_cast<int32_t>(map_->EamPageOfExtent(map_->ExtentOf(pageNo))));
+  }
+  CommitPoint("journal-written");
+  journal_->Sync();
+  commitJournalSynced_ = true;
+}
+
+void TORQDiskPageManager::UndoCommitInProcess() {
+  commitActive_ = false;
+  std::string bytes = journal_->ReadAll();
+  TORQJournalContent content = TORQRollbackJournal::Parse(bytes);
+  if (content.OpenCommit) {
+    if (file_.Size() != content.SizeBeforeCommit) file_.SetSize(content.SizeBeforeCommit);
+    for (const auto& [position, image] : content.BeforeImages) file_.Write(position, image.data(), image.size(), 10469);
+  }
+  journal_->CommitUndone();
+  DiscardAllCachedPages();
+  ReadHeader();
+  if (header_.State != kStateConsistent) SetState(kStateConsistent);
+}
+
+}  // namespace duz

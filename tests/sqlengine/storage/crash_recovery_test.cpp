@@ -1,0 +1,242 @@
+// Processes killed at named moments of a commit or of a transaction: the
+// next open finds every transaction whole or absent, the file clean for the
+// checker, no repair needed, the pages of the dead writer free again and its
+// journal gone; the pages of a writer that is still alive are left alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crash_child.h"
+#include "sqlengine/api/orq_database.h"
+#include "sqlengine/api/orq_file_info.h"
+#include "sqlengine/api/orq_query.h"
+#include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/table/table_checker.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace duz {
+namespace {
+
+using test::CrashChild;
+
+constexpr const char* kPassword = "pw";
+constexpr int kBaseRows = 300;
+
+std::string Pad(int id) { return "'row " + std::to_string(id) + std::string(150, '.') + "'"; }
+
+// A transaction inserting `count` rows from `first`, committed or left open.
+std::string InsertScript(int first, int count, const std::string& table = "T", bool commit = true) {
+  std::string s = "START TRANSACTION;";
+  for (int id = first; id < first + count; ++id)
+    s += " INSERT INTO " + table + " (ID, V, PAD) VALUES (" + std::to_string(id) + ", 0, " + Pad(id) + ");";
+  return commit ? s + " COMMIT;" : s;
+}
+
+const std::string kUpdateScript = "START TRANSACTION; UPDATE T SET V = V + 1; DELETE FROM T WHERE ID <= 20; COMMIT;";
+
+using RowMap = std::map<long, long>;  // ID -> V
+
+RowMap BaseRows() {
+  RowMap rows;
+  for (int id = 1; id <= kBaseRows; ++id) rows[id] = 0;
+  return rows;
+}
+
+class CrashRecovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir / "crash.fdb";
+    TORQDatabase db;
+    db.SetDatabaseName("setup");
+    db.SetDatabaseFileName(path);
+    db.SetPassword(kPassword);
+    db.SetCipherId(1);
+    db.CreateDatabase();
+    db.Open();
+    Exec("setup", "CREATE TABLE T (ID INTEGER, V INTEGER, PAD VARCHAR(200));");
+    Exec("setup", "CREATE TABLE T2 (ID INTEGER, V INTEGER, PAD VARCHAR(200));");
+    Exec("setup", InsertScript(1, kBaseRows));
+    db.Close();
+    basePages = UsedPages();
+  }
+
+  static void Exec(const std::string& database, const std::string& script) {
+    TORQQuery q;
+    q.SetDatabaseName(database);
+    q.SetParamCheck(false);
+    q.SetSQL(script);
+    q.ExecSQL();
+  }
+
+  std::unique_ptr<CrashChild> OpenChild() {
+    auto child = std::make_unique<CrashChild>();
+    EXPECT_EQ(child->Call("open " + path + " " + kPassword), "ok");
+    return child;
+  }
+
+  // Runs the script in a child armed to die at the point; true when it died.
+  bool KillAt(const std::string& point, int nth, const std::string& script) {
+    auto child = OpenChild();
+    EXPECT_EQ(child->Call("arm " + point + " " + std::to_string(nth)), "ok");
+    const std::string answer = child->Call("sql " + script);
+    return answer == "eof" && child->Wait() == -1;
+  }
+
+  // Opens the file as the program does and reads T.
+  RowMap Rows() {
+    TORQDatabase db;
+    db.SetDatabaseName("reader");
+    db.SetDatabaseFileName(path);
+    db.SetPassword(kPassword);
+    db.SetMultiUser(true);
+    db.SetSilentMode(true);
+    db.Open();
+    TORQQuery q;
+    q.SetDatabaseName("reader");
+    q.SetSQL("SELECT ID, V FROM T");
+    q.Run();
+    RowMap rows;
+    for (q.First(); !q.Eof(); q.Next())
+      rows[q.EngineFieldValue("ID").AsInt64()] = q.EngineFieldValue("V").AsInt64();
+    q.Close();
+    db.Close();
+    return rows;
+  }
+
+  int UsedPages() {
+    TORQDiskDatabaseData db;
+    db.OpenDatabase(path, {kPassword, 1}, true, false, true);
+    int used = 0;
+    for (int32_t p = 0; p < db.Pages().Header().TotalPageCount; ++p) used += db.Pages().FreeSpace().IsPageUsed(p);
+    return used;
+  }
+
+  std::vector<std::string> Check() {
+    TORQDiskDatabaseData db;
+    db.OpenDatabase(path, {kPassword, 1}, true, false, true);
+    return TORQTableChecker::CheckDatabase(db);
+  }
+
+  size_t Journals() { return TORQRollbackJournal::JournalsOf(path).size(); }
+
+  void ExpectSettled() {
+    const TORQDatabaseFileInfo info = ReadDatabaseFileInfo(path, kPassword);
+    EXPECT_EQ(info.State, 2);
+    EXPECT_FALSE(info.NeedsRepair);
+    EXPECT_EQ(Journals(), 0u);
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+  }
+
+  test::TempDir dir;
+  std::string path;
+  int basePages = 0;
+};
+
+// Before the commit's end is journaled the transaction is undone whole;
+// from then on it is kept whole.
+TEST_F(CrashRecovery, KilledAtEachMomentOfACommit) {
+  RowMap inserted = BaseRows();
+  for (int id = 1001; id < 1001 + 200; ++id) inserted[id] = 0;
+  RowMap updated;
+  for (int id = 21; id <= kBaseRows; ++id) updated[id] = 1;
+  struct Case {
+    const char* point;
+    int nth;
+    bool insert;  // else the update and delete
+    bool kept;
+  };
+  const Case cases[] = {
+      {"journal-written", 1, true, false},    // before-images taken, not yet synced
+      {"pages-half-written", 1, true, false}, // half the pages on disk
+      {"pages-written", 1, true, false},      // every page on disk, end not journaled
+      {"commit-journaled", 1, true, true},    // end journaled, state byte still 1
+      {"allocation-journaled", 5, true, false},  // mid-transaction, while allocating
+      {"pages-half-written", 1, false, false},
+      {"commit-journaled", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + (c.insert ? " insert" : " update"));
+    SetUp();
+    ASSERT_TRUE(KillAt(c.point, c.nth, c.insert ? InsertScript(1001, 200) : kUpdateScript));
+    EXPECT_EQ(Journals(), 1u) << "the dead writer's journal stays for the next open";
+    EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+    const RowMap rows = Rows();
+    EXPECT_EQ(rows, c.kept ? (c.insert ? inserted : updated) : BaseRows());
+    ExpectSettled();
+    if (!c.kept) {
+      EXPECT_EQ(UsedPages(), basePages) << "the dead writer's pages are free again";
+    }
+  }
+}
+
+// A writer killed with its transaction open and no commit under way leaves
+// the state byte at 2: its pages come back at the next open all the same.
+TEST_F(CrashRecovery, KilledWithATransactionOpen) {
+  {
+    auto child = OpenChild();
+    ASSERT_EQ(child->Call("sql " + InsertScript(5000, 60, "T", false) + " UPDATE T SET V = 7 WHERE ID = 1;"), "ok");
+    ::kill(child->Pid(), SIGKILL);
+    EXPECT_EQ(child->Wait(), -1);
+  }
+  EXPECT_GT(UsedPages(), basePages);
+  EXPECT_EQ(Rows(), BaseRows());
+  ExpectSettled();
+  EXPECT_EQ(UsedPages(), basePages);
+}
+
+// The journal of a live writer is never replayed: another process opening,
+// reading and committing meanwhile leaves its pending pages alone, and its
+// commit lands whole afterwards. A writer that dies while allocating is
+// undone by the next commit of a process that was already running.
+TEST_F(CrashRecovery, LiveWritersKeepTheirPagesAndDeadOnesAreUndoneByTheNextCommit) {
+  auto alive = OpenChild();
+  ASSERT_EQ(alive->Call("sql " + InsertScript(2001, 100, "T", false)), "ok");
+  const int withPending = UsedPages();
+  EXPECT_GT(withPending, basePages);
+  EXPECT_EQ(Rows(), BaseRows());  // an open that replays dead journals only
+  EXPECT_EQ(UsedPages(), withPending);
+
+  auto dying = OpenChild();
+  ASSERT_EQ(dying->Call("arm allocation-journaled 3"), "ok");
+  // Another table: the live writer's transaction holds T against writers.
+  EXPECT_EQ(dying->Call("sql " + InsertScript(3001, 100, "T2")), "eof");
+  EXPECT_EQ(dying->Wait(), -1);
+  EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+
+  ASSERT_EQ(alive->Call("sql COMMIT;"), "ok");
+  ASSERT_EQ(alive->Call("close"), "ok");
+  RowMap expected = BaseRows();
+  for (int id = 2001; id < 2101; ++id) expected[id] = 0;
+  EXPECT_EQ(Rows(), expected);
+  ExpectSettled();
+}
+
+// An older copy of the file put back in its place (as an undone update does)
+// must not receive the before-images of the later state the dead writer's
+// journal was written for.
+TEST_F(CrashRecovery, AJournalOfALaterStateLeavesAnOlderCopyAlone) {
+  const std::string copy = dir / "copy.fdb";
+  std::filesystem::copy_file(path, copy);
+  {
+    auto child = OpenChild();
+    ASSERT_EQ(child->Call("sql UPDATE T SET V = 5 WHERE ID = 1;"), "ok");
+    ASSERT_EQ(child->Call("arm pages-half-written 1"), "ok");
+    EXPECT_EQ(child->Call("sql " + kUpdateScript), "eof");
+  }
+  ASSERT_EQ(Journals(), 1u);
+  std::filesystem::remove(path);
+  std::filesystem::copy_file(copy, path);
+  const std::string before = test::ReadWholeFile(path);
+  EXPECT_EQ(Rows(), BaseRows());
+  ExpectSettled();
+  EXPECT_EQ(test::ReadWholeFile(path), before);
+}
+
+}  // namespace
+}  // namespace duz
