@@ -251,13 +251,14 @@ int32_t TORQDiskPageManager::GetTotalPageCount() {
 void TORQDiskPageManager::AllocatePageNo(TORQPage& page) {
   std::lock_guard<std::recursive_mutex> g(Lock());
   LockFile(20231);
+  bool journaled = false;
   try {
     ReadHeader();
     RecoverIfInterrupted();
     const int32_t total = header_.TotalPageCount, highest = header_.HighestPageInUse;
     // The page is journaled before the maps mark it, under state byte 1, so
     // that it is given back if this process dies before settling it.
-    const bool journaled = EnsureJournal();
+    journaled = EnsureJournal();
     if (journaled) SetState(kStateCommitting);
     allocatingSession_ = page.SessionId;
     page.PageNo = fsm_->AllocatePage();
@@ -266,6 +267,14 @@ void TORQDiskPageManager::AllocatePageNo(TORQPage& page) {
     else if (total != header_.TotalPageCount || highest != header_.HighestPageInUse) WriteHeader();
   } catch (...) {
     allocatingSession_ = kInvalidSessionId;
+    // Others must not take a live process's failed allocation for a crash;
+    // a page it may have marked is given back with its journal.
+    if (journaled) {
+      try {
+        SetState(kStateConsistent);
+      } catch (...) {
+      }
+    }
     UnlockFile();
     throw;
   }
@@ -414,7 +423,7 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
     ReadHeader();
     header_.CommitCounter += 1;
     SetState(kStateConsistent);
-    if (journaled) journal_->TrimWhenIdle();
+    if (journaled) TidyJournal();
   } catch (...) {
     UnlockFile();
     throw;
@@ -440,7 +449,7 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
     journal_->Settled(sessionId);
     ReadHeader();
     SetState(kStateConsistent);
-    journal_->TrimWhenIdle();
+    TidyJournal();
   } catch (...) {
     UnlockFile();
     throw;

@@ -140,6 +140,8 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   void BeginCommitJournal(int32_t sessionId);
   void UndoCommitInProcess();
   void CloseJournal();
+  // After a commit or rollback: cut back, or start afresh when overgrown.
+  void TidyJournal();
   // The state byte: 1 while a change of several writes is under way.
   void SetState(uint8_t state);
 

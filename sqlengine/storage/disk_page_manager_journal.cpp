@@ -47,6 +47,15 @@ void TORQDiskPageManager::CloseJournal() {
   journal_.reset();
 }
 
+void TORQDiskPageManager::TidyJournal() {
+  journal_->TrimWhenIdle();
+  if (!journal_->Overgrown()) return;
+  auto fresh = std::make_unique<TORQRollbackJournal>();
+  fresh->Create(file_.FileName(), header_.PageSize, base_, header_.CommitCounter);
+  journal_->MoveTo(*fresh);
+  journal_ = std::move(fresh);
+}
+
 void TORQDiskPageManager::DeleteDeadJournals() {
   for (const std::string& path : TORQRollbackJournal::JournalsOf(file_.FileName())) {
     if (auto dead = ClaimDeadJournal(path)) {

@@ -84,7 +84,7 @@ void TORQRollbackJournal::Append(char kind, const std::string& payload) {
 
 void TORQRollbackJournal::Allocated(int32_t sessionId, int32_t pageNo) {
   Append('A', I32(sessionId) + I32(pageNo));
-  pending_[sessionId]++;
+  pending_[sessionId].push_back(pageNo);
 }
 
 void TORQRollbackJournal::Settled(int32_t sessionId) {
@@ -113,7 +113,11 @@ void TORQRollbackJournal::Sync() {
   unsynced_ = false;
 }
 
-bool TORQRollbackJournal::HasPending() const { return !pending_.empty(); }
+void TORQRollbackJournal::MoveTo(TORQRollbackJournal& fresh) {
+  for (const auto& [session, pages] : pending_)
+    for (int32_t pageNo : pages) fresh.Allocated(session, pageNo);
+  CloseAndDelete();
+}
 
 std::string TORQRollbackJournal::ReadAll() const {
   std::string bytes(end_, '\0');

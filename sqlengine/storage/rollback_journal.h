@@ -74,7 +74,14 @@ class TORQRollbackJournal {
   bool Unsynced() const { return unsynced_; }
   // With nothing pending, cuts the file back to its header record.
   void TrimWhenIdle();
-  bool HasPending() const;
+  bool HasPending() const { return !pending_.empty(); }
+  // Grown past its bound while pages stay pending (a session that keeps a
+  // transaction open while others commit): time to start a fresh journal.
+  bool Overgrown() const { return !pending_.empty() && end_ > kCompactAbove; }
+  // Moves the pending pages into a fresh journal and deletes this one's
+  // file. Had the process died in between, both journals would list the
+  // same pages: replaying them twice frees them once.
+  void MoveTo(TORQRollbackJournal& fresh);
   std::string ReadAll() const;
 
   // The journals of a database file, by path.
@@ -89,7 +96,8 @@ class TORQRollbackJournal {
   uint64_t end_ = 0;
   uint64_t headerEnd_ = 0;
   bool unsynced_ = false;
-  std::map<int32_t, size_t> pending_;  // allocations per session
+  static constexpr uint64_t kCompactAbove = 16u << 20;
+  std::map<int32_t, std::vector<int32_t>> pending_;  // allocations per session
 };
 
 // Opens a journal only when its owner is gone: the open handle holds the

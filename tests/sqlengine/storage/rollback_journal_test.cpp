@@ -1,0 +1,112 @@
+// The journal a writer keeps beside its database: what it lists while
+// sessions work, that it shrinks back after commits, that a record cut short
+// by a crash ends it, and that it starts afresh rather than grow without
+// bound while one session keeps pages pending.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/storage/page_types.h"
+#include "storage_fixture.h"
+#include "support/temp_dir.h"
+
+namespace duz {
+namespace {
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir / "j.fdb";
+    TORQDatabaseCreateParams p;
+    p.MaxConnections = 4;
+    TORQDiskDatabaseData().CreateDatabase(path, p);
+    db.OpenDatabase(path, {}, false, false, true);
+  }
+  TORQJournalContent Content() {
+    const std::vector<uint8_t> bytes = test::ReadAll(db.Pages().JournalPath());
+    return TORQRollbackJournal::Parse(std::string(bytes.begin(), bytes.end()));
+  }
+  int32_t NewPage(int32_t session, const char* text) {
+    TORQPage* page = db.Pages().AddPage(session, ptTableRecord);
+    std::memcpy(page->Data(), text, std::strlen(text));
+    const int32_t no = page->PageNo;
+    db.Pages().ReleasePage(page);
+    return no;
+  }
+  void Rewrite(int32_t session, int32_t pageNo, const char* text) {
+    TORQPage* page = db.Pages().GetPage(session, pageNo, false, ptTableRecord);
+    std::memcpy(page->Data(), text, std::strlen(text));
+    page->Dirty = true;
+    db.Pages().ReleasePage(page);
+  }
+
+  test::TempDir dir;
+  std::string path;
+  TORQDiskDatabaseData db;
+};
+
+TEST_F(JournalTest, ListsPendingPagesUntilSettledAndShrinksBack) {
+  const int32_t a = db.ConnectSession(true), b = db.ConnectSession(true);
+  const int32_t pa = NewPage(a, "a"), pb = NewPage(b, "b");
+  const std::string journal = db.Pages().JournalPath();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(Content().PendingPages, (std::set<int32_t>{pa, pb}));
+  db.Pages().CommitSession(a);
+  EXPECT_EQ(Content().PendingPages, std::set<int32_t>{pb});
+  EXPECT_FALSE(Content().OpenCommit);
+  const auto sizeWithB = std::filesystem::file_size(journal);
+  db.Pages().RollbackSession(b);
+  EXPECT_TRUE(Content().PendingPages.empty());
+  EXPECT_LT(std::filesystem::file_size(journal), sizeWithB) << "cut back to its header";
+  db.DisconnectSession(a);
+  db.DisconnectSession(b);
+  db.CloseDatabase();
+  EXPECT_FALSE(std::filesystem::exists(journal)) << "removed with the file's close";
+}
+
+TEST_F(JournalTest, ARecordCutShortEndsTheJournal) {
+  const int32_t a = db.ConnectSession(true);
+  NewPage(a, "x");
+  const int32_t second = NewPage(a, "y");
+  const std::vector<uint8_t> bytes = test::ReadAll(db.Pages().JournalPath());
+  for (size_t cut = 1; cut <= 12; ++cut) {
+    const TORQJournalContent c = TORQRollbackJournal::Parse(std::string(bytes.begin(), bytes.end() - cut));
+    EXPECT_EQ(c.PendingPages.count(second), 0u) << cut;
+    EXPECT_EQ(c.PendingPages.size(), 1u) << cut;
+  }
+  std::vector<uint8_t> flipped = bytes;
+  flipped[flipped.size() - 6] ^= 1;
+  EXPECT_EQ(TORQRollbackJournal::Parse(std::string(flipped.begin(), flipped.end())).PendingPages.size(), 1u);
+  db.Pages().RollbackSession(a);
+  db.DisconnectSession(a);
+}
+
+// Session a keeps a page pending while b commits before-images by the
+// thousand: the journal moves to a fresh file instead of growing on.
+TEST_F(JournalTest, StartsAfreshInsteadOfGrowingWhileAPageStaysPending) {
+  const int32_t a = db.ConnectSession(true), b = db.ConnectSession(true);
+  const int32_t pending = NewPage(a, "pending");
+  const int32_t page = NewPage(b, "v0");
+  db.Pages().CommitSession(b);
+  const std::string first = db.Pages().JournalPath();
+  for (int i = 1; i <= 4200; ++i) {
+    Rewrite(b, page, ("v" + std::to_string(i)).c_str());
+    db.Pages().CommitSession(b);
+  }
+  const std::string now = db.Pages().JournalPath();
+  EXPECT_NE(now, first);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_LT(std::filesystem::file_size(now), 17u << 20);
+  EXPECT_EQ(Content().PendingPages, std::set<int32_t>{pending});
+  EXPECT_EQ(TORQRollbackJournal::JournalsOf(path), std::vector<std::string>{now});
+  db.Pages().RollbackSession(a);
+  EXPECT_FALSE(db.Pages().FreeSpace().IsPageUsed(pending));
+  db.DisconnectSession(a);
+  db.DisconnectSession(b);
+}
+
+}  // namespace
+}  // namespace duz
