@@ -10,6 +10,8 @@
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/session/local_cursor.h"
+#include "sqlengine/sql/expr/expr_node_aggregated.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
 
 namespace duz {
 
@@ -48,6 +50,7 @@ class TORQAOSingleTableBlock {
     for (TORQAOColumn& c : columns_)
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
+    BindHaving();
     ReadRows();
     if (grouped_) Group();
     if (!sort_.empty()) Sort();
@@ -195,23 +198,53 @@ class TORQAOSingleTableBlock {
     };
     if (inputRows_.empty() && groupColumns_.empty()) {
       for (TORQVariant& v : row_.Values) v.Clear(v.Type());
-      for (TORQAOColumn& c : columns_)
-        if (c.Expression) c.Expression->ResetAggregates();
-      rows_.push_back(OutputRow());
+      ResetAggregates();
+      if (PassesHaving()) rows_.push_back(OutputRow());
       return;
     }
     for (size_t start = 0; start < inputRows_.size();) {
-      for (TORQAOColumn& c : columns_)
-        if (c.Expression) c.Expression->ResetAggregates();
+      ResetAggregates();
       size_t end = start;
       for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
         row_.Values = inputRows_[end];
         for (TORQAOColumn& c : columns_)
           if (c.Expression) c.Expression->Accumulate();
+        if (select_.Having) select_.Having->Accumulate();
       }
-      rows_.push_back(OutputRow());
+      if (PassesHaving()) rows_.push_back(OutputRow());
       start = end;
     }
+  }
+
+  void ResetAggregates() {
+    for (TORQAOColumn& c : columns_)
+      if (c.Expression) c.Expression->ResetAggregates();
+    if (select_.Having) select_.Having->ResetAggregates();
+  }
+
+  // HAVING is taken by the grouping, which sees a group through its group
+  // columns and aggregates only; any other column makes it inapplicable.
+  void BindHaving() {
+    if (!select_.Having) return;
+    select_.Having->Bind(row_);
+    if (!grouped_ || !ReadsGroupColumnsOnly(*select_.Having->Root()))
+      RaiseORQ(kErrHavingNotApplicable, "'Having' condition is not applicable");
+  }
+
+  bool ReadsGroupColumnsOnly(TORQExprNode& node) const {
+    if (dynamic_cast<TORQExprNodeAggregated*>(&node)) return true;
+    if (auto* field = dynamic_cast<TORQExprNodeField*>(&node))
+      return std::find(groupColumns_.begin(), groupColumns_.end(), field->ColumnIndex()) != groupColumns_.end();
+    for (const TORQExprNodePtr& operand : node.Operands)
+      if (!ReadsGroupColumnsOnly(*operand)) return false;
+    return true;
+  }
+
+  // The group's row passes HAVING when the condition is true (not null).
+  bool PassesHaving() {
+    if (!select_.Having) return true;
+    const TORQVariant& pass = select_.Having->Evaluate();
+    return !pass.IsNull() && pass.AsBoolean();
   }
 
   std::vector<TORQVariant> OutputRow() {
@@ -304,7 +337,7 @@ class TORQAOSingleTableBlock {
 
 bool SingleTableBlock(const TORQSQLSelect& select) {
   if (select.From.size() != 1 || select.From[0]->Kind != trkTable || select.From[0]->Table.InMemory ||
-      !select.From[0]->Table.DatabaseName.empty() || select.Having)
+      !select.From[0]->Table.DatabaseName.empty())
     return false;
   return true;
 }

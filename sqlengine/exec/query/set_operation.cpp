@@ -35,7 +35,7 @@ int CompareRows(const TORQAORow& a, const TORQAORow& b, const std::vector<TORQAO
   return 0;
 }
 
-int FindColumn(const std::vector<TORQAOResultColumn>& columns, const std::string& name) {
+int ColumnNamed(const std::vector<TORQAOResultColumn>& columns, const std::string& name) {
   for (size_t i = 0; i < columns.size(); ++i)
     if (SameText(columns[i].Name, name)) return static_cast<int>(i);
   return -1;
@@ -60,14 +60,14 @@ void MatchCorresponding(const TORQQueryExprNode& node, TORQAORowSet& left, TORQA
   std::vector<int> inLeft, inRight;
   if (!node.CorrespondingBy.empty()) {
     for (const std::string& name : node.CorrespondingBy) {
-      const int l = FindColumn(left.Columns, name), r = FindColumn(right.Columns, name);
+      const int l = ColumnNamed(left.Columns, name), r = ColumnNamed(right.Columns, name);
       if (l < 0 || r < 0) RaiseORQFmt(kErrCorrespondingField, "Cannot find field %s", name.c_str());
       inLeft.push_back(l);
       inRight.push_back(r);
     }
   } else {
     for (size_t l = 0; l < left.Columns.size(); ++l) {
-      const int r = FindColumn(right.Columns, left.Columns[l].Name);
+      const int r = ColumnNamed(right.Columns, left.Columns[l].Name);
       if (r < 0) continue;
       inLeft.push_back(static_cast<int>(l));
       inRight.push_back(r);
@@ -184,7 +184,7 @@ void SortRowSet(TORQAORowSet& rows, const std::vector<TORQSortSpecification>& or
         RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(k));
       column = static_cast<int>(k - 1);
     } else {
-      column = FindColumn(rows.Columns, s.Column);
+      column = ColumnNamed(rows.Columns, s.Column);
       if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
     }
     keys.emplace_back(static_cast<size_t>(column), s.Descending);

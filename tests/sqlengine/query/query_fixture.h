@@ -174,9 +174,11 @@ struct ErrorCase {
 // The table "T" in a database file and in SQLite, with a session on the file.
 class QueryFileTest : public ::testing::Test {
  protected:
+  explicit QueryFileTest(std::vector<QueryRow> rows = QueryRows()) : rows_(std::move(rows)), sqlite(rows_) {}
+
   void SetUp() override {
     path = dir / "query.fdb";
-    CreateQueryFile(path, QueryRows());
+    CreateQueryFile(path, rows_);
     session = std::make_unique<TORQLocalSession>(FileSettings(path));
     session->Connect();
   }
@@ -203,10 +205,11 @@ class QueryFileTest : public ::testing::Test {
     }
   }
 
+  std::vector<QueryRow> rows_;
   TempDir dir;
   std::string path;
   std::unique_ptr<TORQLocalSession> session;
-  SQLiteCopy sqlite{QueryRows()};
+  SQLiteCopy sqlite;
 };
 
 }  // namespace duz::test

@@ -115,7 +115,6 @@ TEST_F(SingleTableQuery, ResolutionErrors) {
       {"SELECT Name, COUNT(*) FROM T GROUP BY A", 10316, "Field is not included in GROUP BY list."},
       {"SELECT COUNT(*) FROM T GROUP BY Nope", 10315,
        "Invalid field for 'GROUP BY.' Table name = 'T', FieldName = 'Nope', i = 0, FieldExists = 0"},
-      {"SELECT A, COUNT(*) FROM T GROUP BY A HAVING COUNT(*) > 1", 10399, "Query shape is not supported yet"},
   });
 }
 
