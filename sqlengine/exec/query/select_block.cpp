@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/text.h"
+#include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/query_row_buffer.h"
 #include "sqlengine/exec/query/result_column_names.h"
@@ -347,6 +348,8 @@ bool SingleTableBlock(const TORQSQLSelect& select) {
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
   if (!SingleTableBlock(select)) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
+  TORQAONestedQueries nested(session);
+  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
   return TORQAOSingleTableBlock(select, orderBy, session).Run();
 }
 
