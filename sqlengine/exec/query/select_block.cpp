@@ -1,10 +1,10 @@
 #include "sqlengine/exec/query/select_block.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text.h"
 #include "sqlengine/exec/query/nested_queries.h"
+#include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/query_row_buffer.h"
 #include "sqlengine/exec/query/result_column_names.h"
@@ -23,10 +23,6 @@ uint8_t PlainType(uint8_t type) {
   if (type == aftAutoInc) return aftInteger;
   if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
   return type;
-}
-
-bool IsNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // One output column of a block: a column of the input or an expression.
@@ -137,11 +133,8 @@ class TORQAOSingleTableBlock {
   void ResolveOrderBy() {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
-      if (s.Qualifier.empty() && IsNumber(s.Column)) {
-        const long n = std::stol(s.Column);
-        if (n < 1 || n > static_cast<long>(columns_.size()))
-          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
-        column = static_cast<int>(n - 1);
+      if (IsOrderByNumber(s.Qualifier, s.Column)) {
+        column = OrderByColumnIndex(s.Column, columns_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
