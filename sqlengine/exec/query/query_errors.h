@@ -12,6 +12,7 @@ inline constexpr int kErrGroupByField = 10315;       // "Invalid field for 'GROU
 inline constexpr int kErrNotGrouped = 10316;         // "Field is not included in GROUP BY list. ..."
 inline constexpr int kErrHavingNotApplicable = 20244;  // "'Having' condition is not applicable"
 inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER BY clause not found"
+inline constexpr int kErrIntoImport = 10403;          // "Error importing table. Cannot copy data due to error: %s\r\n"
 inline constexpr int kErrCompareValues = 10335;       // "Cannot compare values for fields: %s, %s. Error: %s"
 inline constexpr int kErrUnionType = 10336;           // "Invalid union type = %d"
 inline constexpr int kErrListLengths = 10337;         // "Error - different list lengths. L1 = %d, L2 = %d"

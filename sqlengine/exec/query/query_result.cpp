@@ -1,6 +1,7 @@
 #include "sqlengine/exec/query/query_result.h"
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/select_block.h"
 #include "sqlengine/exec/query/set_operation.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -62,6 +63,7 @@ std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSess
   for (const TORQAOResultColumn& c : rows.Columns) fields.Add(c.Name, c.Type, c.Size);
   auto result = std::make_unique<TORQQueryResult>(fields);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
+  if (query.Into.Given()) WriteIntoTarget(query.Into, rows, session);
   return result;
 }
 
