@@ -18,6 +18,7 @@ void ConsoleView::SetValueLabel(app::ValueLabel which, const std::string& text) 
 
 void ConsoleView::SetProgressBar(int percent) {
   bar_ = percent;
+  EndLoops();
   if (line_.OnTerminal())
     Redraw();
   else
@@ -37,9 +38,27 @@ void ConsoleView::SetCircularPosition(int percent) {
 void ConsoleView::SetCircularOuterColor(std::uint32_t rgb) {
   side_ = rgb == app::kPurchasesCircleColor ? "achats" : "ventes";
   documents_ = 0;
+  if (rgb == app::kSalesCircleColor) {
+    EndLoops();
+    inLoops_ = true;
+    loopsStart_ = lastDocument_ = Clock::now();
+  }
+}
+
+void ConsoleView::EndLoops() {
+  if (!inLoops_) return;
+  totals_ += lastDocument_ - loopsStart_;
+  inLoops_ = false;
+}
+
+double ConsoleView::TotalsSeconds() const {
+  Clock::duration d = totals_;
+  if (inLoops_) d += lastDocument_ - loopsStart_;
+  return std::chrono::duration<double>(d).count();
 }
 
 void ConsoleView::SetYearCaption(const std::string& text) {
+  EndLoops();
   year_ = Cp1252ToUtf8(text);
   side_ = "";
   documents_ = 0;
@@ -47,6 +66,7 @@ void ConsoleView::SetYearCaption(const std::string& text) {
 }
 
 void ConsoleView::ProcessMessages() {
+  lastDocument_ = Clock::now();
   ++documents_;
   ++documentsTotal_;
   // Redrawing for every document would cost more than the document itself.

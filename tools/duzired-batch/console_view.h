@@ -4,6 +4,7 @@
 // line is redrawn in place (percentage, database, documents recomputed).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,9 @@ class ConsoleView final : public app::IMainView {
   bool CloseRequested() const { return closeRequested_; }
   // Documents whose totals were recomputed in the whole run.
   long DocumentsRecomputed() const { return documentsTotal_; }
+  // Time spent in the totals loops (from the first sale of a database to its
+  // last purchase), in seconds.
+  double TotalsSeconds() const;
 
   std::string InstallFolder() const override { return folder_; }
   void SetValueLabel(app::ValueLabel which, const std::string& text) override;
@@ -38,6 +42,8 @@ class ConsoleView final : public app::IMainView {
 
  private:
   void Redraw();
+  // Adds the database's loops to the totals time once they are over.
+  void EndLoops();
   // A plain line, the status line first taken away.
   void Print(const std::string& utf8);
 
@@ -53,6 +59,10 @@ class ConsoleView final : public app::IMainView {
   const char* side_ = "";   // "ventes" / "achats"
   long documents_ = 0;      // of the current loop
   long documentsTotal_ = 0;
+  using Clock = std::chrono::steady_clock;
+  bool inLoops_ = false;
+  Clock::time_point loopsStart_, lastDocument_;
+  Clock::duration totals_{};
 };
 
 }  // namespace duz::batch

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     code = outcome == duz::app::RunOutcome::Completed ? 0 : 1;
     if (code == 0) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("duzired-batch: %s (%ld documents recomputed, %.1f s)\n", OutcomeText(outcome),
-                  view.DocumentsRecomputed(), seconds);
+      std::printf("duzired-batch: %s (%ld documents recomputed in %.2f s; %.2f s in all)\n", OutcomeText(outcome),
+                  view.DocumentsRecomputed(), view.TotalsSeconds(), seconds);
     } else {
       std::fprintf(stderr, "duzired-batch: %s\n", OutcomeText(outcome));
     }
