@@ -121,6 +121,26 @@ class SQLiteCopy {
   sqlite3* db_ = nullptr;
 };
 
+// Every row of an open cursor as text, in the cursor's order.
+inline TextRows CursorRows(TORQLocalCursor& c) {
+  std::vector<uint8_t> buf = c.NewRecordBuffer();
+  TextRows out;
+  c.SetToBegin();
+  while (c.GetRecord(buf.data(), nmNext) == nrOk) {
+    std::string row;
+    for (int f = 0; f < c.FieldCount(); ++f) {
+      if (f) row += '|';
+      const TORQVariant v = c.GetFieldValue(buf.data(), f);
+      if (v.IsNull()) row += "NULL";
+      else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
+      else row += v.AsString();
+    }
+    out.push_back(row);
+  }
+  c.FreeRecordBuffer(buf.data());
+  return out;
+}
+
 // Runs a query statement through the engine and reads its result back.
 struct EngineQuery {
   explicit EngineQuery(TORQLocalSession& session, const std::string& sql) : parsed(ParseStatement(sql)) {
@@ -131,25 +151,7 @@ struct EngineQuery {
     for (int i = 0; i < result->Cursor().FieldCount(); ++i) names.push_back(result->Cursor().Column(i).Name);
     return names;
   }
-  TextRows Rows() {
-    TORQLocalCursor& c = result->Cursor();
-    std::vector<uint8_t> buf = c.NewRecordBuffer();
-    TextRows out;
-    c.SetToBegin();
-    while (c.GetRecord(buf.data(), nmNext) == nrOk) {
-      std::string row;
-      for (int f = 0; f < c.FieldCount(); ++f) {
-        if (f) row += '|';
-        const TORQVariant v = c.GetFieldValue(buf.data(), f);
-        if (v.IsNull()) row += "NULL";
-        else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
-        else row += v.AsString();
-      }
-      out.push_back(row);
-    }
-    c.FreeRecordBuffer(buf.data());
-    return out;
-  }
+  TextRows Rows() { return CursorRows(result->Cursor()); }
   ParsedStatement parsed;
   std::unique_ptr<TORQQueryResult> result;
 };
@@ -158,5 +160,58 @@ inline TextRows Sorted(TextRows rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
 }
+
+struct CorpusCase {
+  std::string Sql;
+  std::string SQLiteSql;  // empty: the same text
+  bool Ordered;           // ORDER BY gives a full key: compare in order
+};
+
+struct ErrorCase {
+  std::string Sql;
+  int Code;
+  std::string Text;  // a part of the message
+};
+
+// The table "T" in a database file and in SQLite, with a session on the file.
+class QueryFileTest : public ::testing::Test {
+ protected:
+  explicit QueryFileTest(std::vector<QueryRow> rows = QueryRows()) : rows_(std::move(rows)), sqlite(rows_) {}
+
+  void SetUp() override {
+    path = dir / "query.fdb";
+    CreateQueryFile(path, rows_);
+    session = std::make_unique<TORQLocalSession>(FileSettings(path));
+    session->Connect();
+  }
+  void TearDown() override { session->Disconnect(); }
+
+  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) {
+    for (const CorpusCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EngineQuery q(*session, c.Sql);
+      const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
+      if (c.Ordered)
+        EXPECT_EQ(q.Rows(), expected);
+      else
+        EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
+    }
+  }
+
+  void ExpectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      const auto [code, text] = ErrorOf([&] { EngineQuery q(*session, c.Sql); });
+      EXPECT_EQ(code, c.Code);
+      EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+    }
+  }
+
+  std::vector<QueryRow> rows_;
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<TORQLocalSession> session;
+  SQLiteCopy sqlite;
+};
 
 }  // namespace duz::test
