@@ -9,6 +9,14 @@
 
 namespace duz {
 
+namespace {
+// The file as it was when the journal's open commit began.
+void WriteBack(TORQDatabaseFile& file, const TORQJournalContent& content) {
+  if (file.Size() != content.SizeBeforeCommit) file.SetSize(content.SizeBeforeCommit);
+  for (const auto& [position, image] : content.BeforeImages) file.Write(position, image.data(), image.size(), 10469);
+}
+}  // namespace
+
 bool TORQDiskPageManager::EnsureJournal() {
   if (journal_ && journal_->IsOpen()) return true;
   if (readOnly_ || !file_.IsOpen()) return false;
@@ -96,8 +104,7 @@ void TORQDiskPageManager::ReplayJournal(const TORQJournalContent& content) {
   ReadHeader();
   SetState(kStateCommitting);
   if (content.OpenCommit) {
-    if (file_.Size() != content.SizeBeforeCommit) file_.SetSize(content.SizeBeforeCommit);
-    for (const auto& [position, bytes] : content.BeforeImages) file_.Write(position, bytes.data(), bytes.size(), 10469);
+    WriteBack(file_, content);
     ReadHeader();
     SetState(kStateCommitting);
   }
@@ -165,10 +172,7 @@ void TORQDiskPageManager::UndoCommitInProcess() {
   commitActive_ = false;
   std::string bytes = journal_->ReadAll();
   TORQJournalContent content = TORQRollbackJournal::Parse(bytes);
-  if (content.OpenCommit) {
-    if (file_.Size() != content.SizeBeforeCommit) file_.SetSize(content.SizeBeforeCommit);
-    for (const auto& [position, image] : content.BeforeImages) file_.Write(position, image.data(), image.size(), 10469);
-  }
+  if (content.OpenCommit) WriteBack(file_, content);
   journal_->CommitUndone();
   DiscardAllCachedPages();
   ReadHeader();
