@@ -6,10 +6,14 @@ namespace duz {
 
 inline constexpr int kErrQueryShape = 10399;          // "Query shape is not supported yet"
 inline constexpr int kErrInvalidQualifier = 10311;    // "Invalid table name in reference. ..."
-inline constexpr int kErrFieldNotFound = 10313;       // "Cannot find field %s in table %s"
+inline constexpr int kErrQueryFieldNotFound = 10313;  // "Cannot find field %s in table %s"
 inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number in ORDER BY clause: %d"
 inline constexpr int kErrGroupByField = 10315;       // "Invalid field for 'GROUP BY.' ..."
 inline constexpr int kErrNotGrouped = 10316;         // "Field is not included in GROUP BY list. ..."
 inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER BY clause not found"
+inline constexpr int kErrWhereNotApplicable = 30144;  // "Search condition is not applicable"
+inline constexpr int kErrOnNotApplicable = 20270;     // "ON condition for JOIN is not applicable"
+inline constexpr int kErrJoinField = 10317;           // "Invalid field for join operation. ..."
+inline constexpr int kErrCompareFields = 10335;       // "Cannot compare values for fields: ..."
 
 }  // namespace duz

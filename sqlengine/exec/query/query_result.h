@@ -5,17 +5,16 @@
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
 // read-only, deleted when the result is freed. Handled today: one SELECT
-// block over one table of the session's database with WHERE, computed
-// select items, DISTINCT, ORDER BY (column number or name, DESC), TOP n /
-// TOP n, m and grouping with aggregates (without HAVING). Other shapes
-// (joins, derived tables, HAVING, set operations) raise "Query shape is not supported yet" (10399) until
-// their operators exist.
+// block (query_block.h) over tables of the session's database, joins and
+// derived tables. Set operations and HAVING raise "Query shape is not
+// supported yet" (10399) until their operators exist.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sqlengine/exec/query/ao_source.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 
@@ -25,8 +24,9 @@ class TORQSQLUnion;
 
 class TORQQueryResult {
  public:
-  // Creates the result table with `fields` in the TEMP database.
-  explicit TORQQueryResult(const TORQFieldDefs& fields);
+  // Creates the result table with `fields` (name, advanced type, size) in
+  // the TEMP database.
+  explicit TORQQueryResult(const std::vector<TORQColumnInfo>& fields);
   ~TORQQueryResult();
   TORQQueryResult(const TORQQueryResult&) = delete;
   TORQQueryResult& operator=(const TORQQueryResult&) = delete;
@@ -43,5 +43,9 @@ class TORQQueryResult {
 };
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session);
+
+// A nested query (derived table): its result columns and rows, in order.
+void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,
+                    std::vector<TORQAORow>& rows);
 
 }  // namespace duz

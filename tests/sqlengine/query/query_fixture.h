@@ -80,6 +80,11 @@ class SQLiteCopy {
       Exec(sql);
     }
   }
+  // Tables made by a script of statements separated by ";".
+  explicit SQLiteCopy(const std::string& script) {
+    sqlite3_open(":memory:", &db_);
+    Exec(script);
+  }
   ~SQLiteCopy() { sqlite3_close(db_); }
 
   TextRows Query(const std::string& sql) {

@@ -1,0 +1,54 @@
+// A node of the FROM tree of a query block: a base table, a join or a
+// derived table. Every node describes the columns of the rows it produces
+// (qualified by table name and alias) and carries the conditions pushed
+// down to it, which the rows must pass before they leave the node.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sqlengine/exec/query/query_row_buffer.h"
+#include "sqlengine/sql/expr/expression.h"
+
+namespace duz {
+
+using TORQAORow = std::vector<TORQVariant>;
+
+class TORQAOSource {
+ public:
+  virtual ~TORQAOSource() = default;
+
+  // Columns of the produced rows; the values are those of the row being tested.
+  TORQAORowBuffer& Row() { return row_; }
+  int ColumnCount() const { return static_cast<int>(row_.Columns.size()); }
+
+  // A condition pushed down here (the AND of the factors taken), bound to Row().
+  void AddFilter(TORQExprNodePtr condition);
+  bool HasFilters() const { return !filters_.empty(); }
+  // The rows of this node that pass its conditions, appended to `out`.
+  virtual void Produce(std::vector<TORQAORow>& out) = 0;
+
+  // Inputs a condition over their columns may go to without changing the
+  // result: the preserved sides of an outer join, both sides of others.
+  virtual std::vector<TORQAOSource*> PushTargets() { return {}; }
+  // Every input (for diagnostics and for the base tables of the tree).
+  virtual std::vector<TORQAOSource*> Inputs() { return {}; }
+
+ protected:
+  // True when Row() as it stands passes every pushed condition.
+  bool Passes();
+  // Row() takes the values of `row` (same column count).
+  void Load(const TORQAORow& row);
+
+  TORQAORowBuffer row_;
+  std::vector<std::unique_ptr<TORQExpression>> filters_;
+};
+
+// The factors of `condition` that `node` or an input it may push into can
+// evaluate go to the lowest such node; the rest stay in `condition`.
+void PushConditions(TORQAOSource& node, TORQExpression& condition);
+
+// True when a condition's value lets a row pass (NULL does not).
+bool ConditionHolds(const TORQVariant& value);
+
+}  // namespace duz

@@ -1,0 +1,333 @@
+#include "sqlengine/exec/query/query_block.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/text.h"
+#include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/query_errors.h"
+#include "sqlengine/exec/query/query_result.h"
+#include "sqlengine/exec/query/result_column_names.h"
+#include "sqlengine/exec/statements/sql_select.h"
+#include "sqlengine/orq_raise.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
+
+namespace duz {
+
+namespace {
+
+// Autoincrement columns of a result hold plain integers of the same width.
+uint8_t PlainType(uint8_t type) {
+  if (type == aftAutoInc) return aftInteger;
+  if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
+  return type;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
+  return qualifier.empty() || SameText(qualifier, column.Alias) || SameText(qualifier, column.TableName);
+}
+
+// One output column of a block: a column of the input or an expression.
+struct TORQAOColumn {
+  std::string Name;  // result name
+  int Input = -1;    // input column index, -1 for an expression
+  TORQExpression* Expression = nullptr;
+};
+
+class TORQAOBlock {
+ public:
+  TORQAOBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
+      : select_(select), orderBy_(orderBy), session_(session) {}
+
+  TORQAOBlockResult Run() {
+    OpenInput();
+    BuildColumns();
+    ResolveOrderBy();
+    for (TORQAOColumn& c : columns_)
+      if (c.Expression) c.Expression->Bind(row_);
+    ResolveGroupBy();
+    ReadRows();
+    if (grouped_) Group();
+    if (!sort_.empty()) Sort();
+    if (select_.Distinct) RemoveDuplicates();
+    return Window();
+  }
+
+ private:
+  void OpenInput() {
+    if (select_.Having) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
+    const TORQTableReference& first = *select_.From[0];
+    if (first.Kind == trkTable) {
+      tableName_ = first.Table.TableName;
+      tableAlias_ = first.Table.Alias;
+    }
+    TORQAOFromBuilder builder(session_, [this](TORQSQLUnion& q, std::vector<TORQColumnInfo>& c, std::vector<TORQAORow>& r) {
+      RunNestedQuery(q, session_, c, r);
+    });
+    input_ = builder.Build(select_);
+    row_.Columns = input_->Row().Columns;
+    row_.Values.resize(row_.Columns.size());
+  }
+
+  [[noreturn]] void RaiseQualifier(const std::string& qualifier) const {
+    RaiseORQFmt(kErrInvalidQualifier, "Invalid table name in reference. Table name = %s, table alias = %s, tname = %s",
+                tableName_.c_str(), tableAlias_.c_str(), qualifier.c_str());
+  }
+
+  bool KnownQualifier(const std::string& qualifier) const {
+    for (const TORQColumnInfo& c : row_.Columns)
+      if (!qualifier.empty() && Qualifies(c, qualifier)) return true;
+    return false;
+  }
+
+  int InputColumn(const std::string& qualifier, const std::string& name) const {
+    if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
+    int index = -1;
+    switch (FindColumn(row_, qualifier, name, index)) {
+      case TColumnLookup::Found:
+        return index;
+      case TColumnLookup::Ambiguous:
+        RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
+      case TColumnLookup::NotFound:
+        break;
+    }
+    RaiseORQFmt(kErrQueryFieldNotFound, "Cannot find field %s in table %s", name.c_str(), tableName_.c_str());
+  }
+
+  void AddInputColumn(int input, std::vector<std::string>& names, const std::string& name) {
+    TORQAOColumn c;
+    c.Input = input;
+    columns_.push_back(c);
+    const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(input)];
+    AddField(PlainType(info.Type), info.Size);
+    names.push_back(name.empty() ? info.Name : name);
+  }
+
+  void AddAllColumns(const std::string& qualifier, std::vector<std::string>& names) {
+    if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
+    for (size_t i = 0; i < row_.Columns.size(); ++i) {
+      const TORQColumnInfo& info = row_.Columns[i];
+      if (qualifier.empty() ? !info.QualifiedOnly : Qualifies(info, qualifier))
+        AddInputColumn(static_cast<int>(i), names, "");
+    }
+  }
+
+  void AddField(uint8_t type, int32_t size) {
+    TORQColumnInfo f;
+    f.Type = static_cast<TAdvancedFieldType>(type);
+    f.Size = size;
+    fields_.push_back(f);
+  }
+
+  void BuildColumns() {
+    std::vector<std::string> names;
+    for (TORQSelectListItem& item : select_.Items) {
+      if (item.AllFields) {
+        AddAllColumns(item.Qualifier, names);
+      } else if (!item.IsExpression) {
+        AddInputColumn(InputColumn(item.Qualifier, item.FieldName), names, item.Pseudonym);
+      } else {
+        TORQAOColumn c;
+        c.Expression = item.Expression.get();
+        c.Expression->Bind(row_);
+        columns_.push_back(c);
+        names.push_back(item.Pseudonym);
+        int32_t size = c.Expression->ResultSize();
+        const uint8_t type = PlainType(c.Expression->ResultType());
+        if ((type == aftString || type == aftWideString || type == aftBytes || type == aftVarBytes) && size <= 0)
+          size = 255;
+        AddField(type, size);
+      }
+    }
+    if (select_.SelectAll && select_.Items.empty()) AddAllColumns("", names);
+    NameResultColumns(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      columns_[i].Name = names[i];
+      fields_[i].Name = names[i];
+    }
+  }
+
+  void ResolveOrderBy() {
+    for (const TORQSortSpecification& s : orderBy_) {
+      int column = -1;
+      if (s.Qualifier.empty() && IsNumber(s.Column)) {
+        const long n = std::stol(s.Column);
+        if (n < 1 || n > static_cast<long>(columns_.size()))
+          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
+        column = static_cast<int>(n - 1);
+      } else {
+        for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
+          const TORQAOColumn& c = columns_[i];
+          if (s.Qualifier.empty() && SameText(c.Name, s.Column)) {
+            column = static_cast<int>(i);
+          } else if (c.Input >= 0) {
+            const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(c.Input)];
+            if (SameText(info.Name, s.Column) && Qualifies(info, s.Qualifier)) column = static_cast<int>(i);
+          }
+        }
+        if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
+      }
+      sort_.push_back({column, s.Descending});
+    }
+  }
+
+  // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
+  void ResolveGroupBy() {
+    grouped_ = !select_.GroupBy.empty();
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && c.Expression->IsAggregate()) grouped_ = true;
+    if (!grouped_) return;
+    for (size_t i = 0; i < select_.GroupBy.size(); ++i) {
+      const TORQSortSpecification& g = select_.GroupBy[i];
+      int input = -1;
+      const TColumnLookup found = FindColumn(row_, g.Qualifier, g.Column, input);
+      if (found == TColumnLookup::Ambiguous) RaiseORQFmt(30200, "Ambiguous field reference to '%s'", g.Column.c_str());
+      if (found == TColumnLookup::NotFound)
+        RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
+                    tableName_.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
+      groupColumns_.push_back(input);
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const TORQAOColumn& c = columns_[i];
+      if (c.Input < 0 || std::find(groupColumns_.begin(), groupColumns_.end(), c.Input) != groupColumns_.end()) continue;
+      const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(c.Input)];
+      RaiseORQFmt(kErrNotGrouped,
+                  "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
+                  info.TableName.c_str(), info.Name.c_str(), static_cast<int>(i), c.Name.c_str());
+    }
+  }
+
+  // Runs of equal group values (in group-column order) give one row each;
+  // without GROUP BY the whole input is one group, also when it is empty.
+  void Group() {
+    std::stable_sort(inputRows_.begin(), inputRows_.end(), [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_) {
+        const int r = CompareRows(a, b, static_cast<size_t>(g));
+        if (r != 0) return r < 0;
+      }
+      return false;
+    });
+    auto sameGroup = [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_)
+        if (CompareRows(a, b, static_cast<size_t>(g)) != 0) return false;
+      return true;
+    };
+    if (inputRows_.empty() && groupColumns_.empty()) {
+      for (TORQVariant& v : row_.Values) v.Clear(v.Type());
+      for (TORQAOColumn& c : columns_)
+        if (c.Expression) c.Expression->ResetAggregates();
+      rows_.push_back(OutputRow());
+      return;
+    }
+    for (size_t start = 0; start < inputRows_.size();) {
+      for (TORQAOColumn& c : columns_)
+        if (c.Expression) c.Expression->ResetAggregates();
+      size_t end = start;
+      for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
+        row_.Values = inputRows_[end];
+        for (TORQAOColumn& c : columns_)
+          if (c.Expression) c.Expression->Accumulate();
+      }
+      rows_.push_back(OutputRow());
+      start = end;
+    }
+  }
+
+  TORQAORow OutputRow() {
+    TORQAORow out;
+    out.reserve(columns_.size());
+    for (TORQAOColumn& c : columns_)
+      out.push_back(c.Expression ? c.Expression->Evaluate() : row_.Values[static_cast<size_t>(c.Input)]);
+    return out;
+  }
+
+  void ReadRows() {
+    std::vector<TORQAORow> input;
+    input_->Produce(input);
+    if (grouped_) {
+      inputRows_ = std::move(input);
+      return;
+    }
+    rows_.reserve(input.size());
+    for (TORQAORow& r : input) {
+      row_.Values = std::move(r);
+      rows_.push_back(OutputRow());
+    }
+  }
+
+  static int CompareRows(const TORQAORow& a, const TORQAORow& b, size_t column) {
+    const int r = a[column].Compare(b[column]);
+    return r == crLess ? -1 : r == crGreater ? 1 : 0;
+  }
+
+  void Sort() {
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const auto& a, const auto& b) {
+      for (const auto& [column, descending] : sort_) {
+        const int r = CompareRows(a, b, static_cast<size_t>(column));
+        if (r != 0) return descending ? r > 0 : r < 0;
+      }
+      return false;
+    });
+  }
+
+  // Keeps the first of equal rows in the current order (NULLs equal each other).
+  void RemoveDuplicates() {
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto less = [this](size_t x, size_t y) {
+      for (size_t c = 0; c < columns_.size(); ++c) {
+        const int r = CompareRows(rows_[x], rows_[y], c);
+        if (r != 0) return r < 0;
+      }
+      return x < y;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<bool> keep(rows_.size(), true);
+    for (size_t i = 1; i < order.size(); ++i) {
+      bool same = true;
+      for (size_t c = 0; c < columns_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
+      if (same) keep[order[i]] = false;
+    }
+    std::vector<TORQAORow> kept;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (keep[i]) kept.push_back(std::move(rows_[i]));
+    rows_ = std::move(kept);
+  }
+
+  TORQAOBlockResult Window() {
+    TORQAOBlockResult result;
+    result.Fields = std::move(fields_);
+    const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
+    const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
+    for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
+      result.Rows.push_back(std::move(rows_[static_cast<size_t>(i)]));
+    return result;
+  }
+
+  TORQSQLSelect& select_;
+  std::vector<TORQSortSpecification>& orderBy_;
+  TORQLocalSession& session_;
+  std::string tableName_, tableAlias_;  // the first table of FROM, for messages
+  std::unique_ptr<TORQAOSource> input_;
+  TORQAORowBuffer row_;
+  std::vector<TORQAOColumn> columns_;
+  std::vector<TORQColumnInfo> fields_;
+  std::vector<std::pair<int, bool>> sort_;
+  std::vector<TORQAORow> rows_;
+  bool grouped_ = false;
+  std::vector<int> groupColumns_;           // input columns
+  std::vector<TORQAORow> inputRows_;        // of a grouped block
+};
+
+}  // namespace
+
+TORQAOBlockResult RunSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
+                                 TORQLocalSession& session) {
+  return TORQAOBlock(select, orderBy, session).Run();
+}
+
+}  // namespace duz
