@@ -1,5 +1,7 @@
 #include "sqlengine/exec/query/ao_table.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 #include "sqlengine/sql/expr/expr_node_boolean.h"
 #include "sqlengine/sql/expr/expr_node_comparison.h"
@@ -103,13 +105,17 @@ void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQA
   }
   const bool caseInsensitive = index->Columns[0].CaseInsensitive;
   if (!cursor_->FindKey({value}, false, true)) return;
+  // Rows come in the order a scan gives them (by position), as without the index.
+  std::vector<std::pair<TORQRecordId, TORQAORow>> found;
   for (int r = cursor_->GetRecord(buffer_.data(), nmCurrent); r == nrOk;
        r = cursor_->GetRecord(buffer_.data(), nmNext)) {
     ReadBuffer();
     const TORQVariant& key = row_.Values[static_cast<size_t>(column)];
     if (key.IsNull() || key.Compare(value, false, false, caseInsensitive) != crEqual) break;
-    if (Passes()) out.push_back(row_.Values);
+    if (Passes()) found.emplace_back(TORQCursor::PositionOf(buffer_.data() + cursor_->BookmarkOffset()), row_.Values);
   }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& f : found) out.push_back(std::move(f.second));
 }
 
 }  // namespace duz

@@ -9,32 +9,36 @@
 
 namespace duz {
 
-TORQQueryResult::TORQQueryResult(const std::vector<TORQColumnInfo>& fields)
+TORQQueryResultCursor::TORQQueryResultCursor(TORQLocalSession& session, const std::string& tableName)
+    : TORQLocalCursor(session, [&] {
+        TORQCursorSettings cs;
+        cs.TableName = tableName;
+        cs.Temporary = true;
+        cs.AllowCreate = true;
+        cs.NoDefaults = true;
+        return cs;
+      }()) {}
+
+TORQQueryResultCursor::~TORQQueryResultCursor() {
+  // A result that cannot be removed is garbage of the TEMP database only.
+  try {
+    DeleteTable();
+  } catch (...) {
+  }
+}
+
+TORQQueryResult::TORQQueryResult(TORQLocalSession& session, const std::vector<TORQColumnInfo>& fields)
     : tableName_("TEMPORARY_TABLE_" + os::GuidToString(os::CreateGuid())) {
-  TORQSessionSettings s;
-  s.DatabaseName = "TEMP";
-  session_ = std::make_unique<TORQLocalSession>(s);
-  session_->Connect();
-  TORQCursorSettings cs;
-  cs.TableName = tableName_;
-  cs.AllowCreate = true;
-  cs.NoDefaults = true;
-  cursor_ = std::make_unique<TORQLocalCursor>(*session_, cs);
+  cursor_ = std::make_unique<TORQQueryResultCursor>(session, tableName_);
   for (const TORQColumnInfo& f : fields) cursor_->FieldDefs().Add(f.Name, f.Type, f.Size);
   cursor_->OpenTable();
   buffer_ = cursor_->NewRecordBuffer();
 }
 
 TORQQueryResult::~TORQQueryResult() {
-  // A result that cannot be removed is garbage of the TEMP database only.
+  if (!cursor_) return;
   try {
     cursor_->FreeRecordBuffer(buffer_.data());
-    cursor_->DeleteTable();
-  } catch (...) {
-  }
-  cursor_.reset();
-  try {
-    session_->Disconnect();
   } catch (...) {
   }
 }
@@ -43,6 +47,12 @@ void TORQQueryResult::Append(const std::vector<TORQVariant>& row) {
   cursor_->InitRecordBuffer(buffer_.data());
   for (size_t i = 0; i < row.size(); ++i) cursor_->SetFieldValue(buffer_.data(), static_cast<int>(i), row[i]);
   cursor_->Post(buffer_.data(), nullptr, true);
+}
+
+std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
+  cursor_->FreeRecordBuffer(buffer_.data());
+  cursor_->SetToBegin();
+  return std::move(cursor_);
 }
 
 namespace {
@@ -66,7 +76,7 @@ void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
   TORQAOBlockResult rows = RunQuery(query, session);
-  auto result = std::make_unique<TORQQueryResult>(rows.Fields);
+  auto result = std::make_unique<TORQQueryResult>(session, rows.Fields);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
   return result;
 }

@@ -22,11 +22,18 @@ namespace duz {
 
 class TORQSQLUnion;
 
+// The cursor over a result table; the table goes with the cursor.
+class TORQQueryResultCursor : public TORQLocalCursor {
+ public:
+  TORQQueryResultCursor(TORQLocalSession& session, const std::string& tableName);
+  ~TORQQueryResultCursor() override;
+};
+
 class TORQQueryResult {
  public:
   // Creates the result table with `fields` (name, advanced type, size) in
-  // the TEMP database.
-  explicit TORQQueryResult(const std::vector<TORQColumnInfo>& fields);
+  // the TEMP database, seen through a cursor of `session`.
+  TORQQueryResult(TORQLocalSession& session, const std::vector<TORQColumnInfo>& fields);
   ~TORQQueryResult();
   TORQQueryResult(const TORQQueryResult&) = delete;
   TORQQueryResult& operator=(const TORQQueryResult&) = delete;
@@ -34,11 +41,12 @@ class TORQQueryResult {
   TORQLocalCursor& Cursor() { return *cursor_; }
   const std::string& TableName() const { return tableName_; }
   void Append(const std::vector<TORQVariant>& row);
+  // The cursor for a query component's result set (read-only).
+  std::unique_ptr<TORQLocalCursor> ReleaseCursor();
 
  private:
   std::string tableName_;
-  std::unique_ptr<TORQLocalSession> session_;
-  std::unique_ptr<TORQLocalCursor> cursor_;
+  std::unique_ptr<TORQQueryResultCursor> cursor_;
   std::vector<uint8_t> buffer_;
 };
 

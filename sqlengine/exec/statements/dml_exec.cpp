@@ -2,7 +2,9 @@
 #include <exception>
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
+#include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_delete.h"
 #include "sqlengine/exec/statements/sql_insert.h"
 #include "sqlengine/exec/statements/sql_update.h"
@@ -65,10 +67,22 @@ class TORQImplicitTransaction {
 }  // namespace
 
 void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
-  TORQSingleTableQuery query(execution, *this, kExternalTable, true);
-  std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
-  execution.ReadOnlyResult = !execution.LiveRequested;
-  execution.ResultCursor = std::move(cursor);
+  // Only a single-table block can be live: the table itself seen through the
+  // rows that pass WHERE. Every other result is a read-only copy.
+  const bool live = TORQSingleTableQuery::Serves(*this) &&
+                    (execution.LiveRequested || TORQSingleTableQuery::ReadsOtherDatabase(*this));
+  if (live) {
+    TORQSingleTableQuery query(execution, *this, kExternalTable, true);
+    std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
+    execution.ReadOnlyResult = !execution.LiveRequested;
+    execution.ResultCursor = std::move(cursor);
+    return;
+  }
+  const TORQSQLSelect* select = SingleSelect();
+  if (Into.Given() || (select && select->Into.Given())) RaiseQueryNotSupported("SELECT ... INTO");
+  std::unique_ptr<TORQQueryResult> result = ExecuteQuery(*this, *execution.Session);
+  execution.ReadOnlyResult = true;
+  execution.ResultCursor = result->ReleaseCursor();
 }
 
 void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
