@@ -1,10 +1,10 @@
 // The update's per-document totals query against SQLite (default settings)
 // on the same rows with the same indexes, in the same run. For N documents
 // with their lines, services, products, rates, clients and payments, the
-// three members of the sales totals query run for a sample of documents the
-// way the update runs them (deactivate, set the key, activate, read the
-// first row); SQLite runs the same texts, prepared once and re-bound per
-// document. Prints the time per document and the ratio ours / SQLite, and
+// sales totals query (three members joined by UNION) runs for a sample of
+// documents the way the update runs it (deactivate, set the key, activate,
+// read the first row); SQLite runs the same text, prepared once and
+// re-bound per document. Prints the time per document and the ratio ours / SQLite, and
 // how the time per document grows from the first N to the last.
 //   totals_query_bench [--docs=2000,8000] [--queries=1000]
 #include <sqlite3.h>
@@ -167,17 +167,6 @@ sqlite3* WriteSQLite(const std::string& path, const std::vector<Table>& tables) 
   return db;
 }
 
-std::vector<std::string> Members(const std::string& text) {
-  std::vector<std::string> members;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find("UNION\r\n", start);
-    members.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return members;
-    start = at + 7;
-  }
-}
-
 // SQLite reads "..." as names; the texts' constants become '...'.
 std::string ForSQLite(std::string text) {
   for (const std::string& word : {std::string("VF"), std::string("VV"), Utf8ToCp1252("Espèce")}) {
@@ -206,7 +195,7 @@ Timing Measure(int docs, int queries, const std::string& dir) {
   std::mt19937 rng(11);
   std::vector<int64_t> ids(static_cast<size_t>(queries));
   for (int64_t& id : ids) id = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(docs));
-  const std::vector<std::string> members = Members(app::scripts::SalesTotalsQuery());
+  const std::vector<std::string> members = {app::scripts::SalesTotalsQuery()};
   Timing t;
 
   TORQDatabase db("BENCH");
@@ -270,7 +259,7 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/totals_bench_XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) return 1;
-  std::printf("Sales totals query (three members), %d documents queried per size (ms per document):\n", queries);
+  std::printf("Sales totals query, %d documents queried per size (ms per document):\n", queries);
   std::vector<Timing> timings;
   for (int docs : sizes) {
     const Timing t = Measure(docs, queries, dir);

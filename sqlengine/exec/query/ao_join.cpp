@@ -62,7 +62,7 @@ int TORQAOJoin::CompareKeys(const TORQAORow& a, const std::vector<int>& ca, cons
       const bool leftFirst = &ca == &leftColumns_;
       const std::string& n1 = row_.Columns[static_cast<size_t>(ca[i] + (leftFirst ? 0 : leftWidth_))].Name;
       const std::string& n2 = row_.Columns[static_cast<size_t>(cb[i] + (&cb == &rightColumns_ ? leftWidth_ : 0))].Name;
-      RaiseORQFmt(kErrCompareFields, "Cannot compare values for fields: %s, %s. Error: %s", n1.c_str(), n2.c_str(),
+      RaiseORQFmt(kErrCompareValues, "Cannot compare values for fields: %s, %s. Error: %s", n1.c_str(), n2.c_str(),
                   e.what());
     }
     if (r != crEqual) return r == crLess ? -1 : 1;

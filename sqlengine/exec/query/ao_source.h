@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "sqlengine/exec/query/query_row_buffer.h"
+#include "sqlengine/exec/query/query_row_set.h"
 #include "sqlengine/sql/expr/expression.h"
 
 namespace duz {
-
-using TORQAORow = std::vector<TORQVariant>;
 
 class TORQAOSource {
  public:

@@ -1,11 +1,10 @@
 #include "sqlengine/exec/query/query_result.h"
 
 #include "platform/system.h"
-#include "sqlengine/exec/query/query_block.h"
-#include "sqlengine/exec/query/query_errors.h"
+#include "sqlengine/exec/query/select_block.h"
+#include "sqlengine/exec/query/set_operation.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_union.h"
-#include "sqlengine/orq_raise.h"
 
 namespace duz {
 
@@ -27,10 +26,10 @@ TORQQueryResultCursor::~TORQQueryResultCursor() {
   }
 }
 
-TORQQueryResult::TORQQueryResult(TORQLocalSession& session, const std::vector<TORQColumnInfo>& fields)
+TORQQueryResult::TORQQueryResult(TORQLocalSession& session, const std::vector<TORQAOResultColumn>& fields)
     : tableName_("TEMPORARY_TABLE_" + os::GuidToString(os::CreateGuid())) {
   cursor_ = std::make_unique<TORQQueryResultCursor>(session, tableName_);
-  for (const TORQColumnInfo& f : fields) cursor_->FieldDefs().Add(f.Name, f.Type, f.Size);
+  for (const TORQAOResultColumn& f : fields) cursor_->FieldDefs().Add(f.Name, f.Type, f.Size);
   cursor_->OpenTable();
   buffer_ = cursor_->NewRecordBuffer();
 }
@@ -57,26 +56,35 @@ std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
 
 namespace {
 
-TORQAOBlockResult RunQuery(TORQSQLUnion& query, TORQLocalSession& session) {
-  TORQSQLSelect* select = query.SingleSelect();
-  if (!select) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
-  // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
-  std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
-  return RunSelectBlock(*select, orderBy, session);
+TORQAORowSet RunQuery(TORQSQLUnion& query, TORQLocalSession& session) {
+  if (TORQSQLSelect* select = query.SingleSelect()) {
+    // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
+    std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
+    return ExecuteSelectBlock(*select, orderBy, session);
+  }
+  TORQAORowSet rows = ExecuteQueryExpression(*query.Root, session);
+  SortRowSet(rows, query.OrderBy);
+  return rows;
 }
 
 }  // namespace
 
 void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,
                     std::vector<TORQAORow>& rows) {
-  TORQAOBlockResult result = RunQuery(query, session);
-  columns = std::move(result.Fields);
+  TORQAORowSet result = RunQuery(query, session);
+  for (const TORQAOResultColumn& c : result.Columns) {
+    TORQColumnInfo info;
+    info.Name = c.Name;
+    info.Type = static_cast<TAdvancedFieldType>(c.Type);
+    info.Size = c.Size;
+    columns.push_back(info);
+  }
   rows = std::move(result.Rows);
 }
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
-  TORQAOBlockResult rows = RunQuery(query, session);
-  auto result = std::make_unique<TORQQueryResult>(session, rows.Fields);
+  TORQAORowSet rows = RunQuery(query, session);
+  auto result = std::make_unique<TORQQueryResult>(session, rows.Columns);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
   return result;
 }

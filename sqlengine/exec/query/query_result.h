@@ -4,17 +4,17 @@
 //   result->Cursor() walks the rows of the result in their final order.
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
-// read-only, deleted when the result is freed. Handled today: one SELECT
-// block (query_block.h) over tables of the session's database, joins and
-// derived tables. Set operations and HAVING raise "Query shape is not
-// supported yet" (10399) until their operators exist.
+// read-only, deleted when the result is freed. Each SELECT block runs on its
+// own (select_block.h) and set operations combine the blocks' rows
+// (set_operation.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "sqlengine/exec/query/ao_source.h"
+#include "sqlengine/exec/query/query_row_set.h"
+#include "sqlengine/sql/expr/row_source.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 
@@ -31,9 +31,9 @@ class TORQQueryResultCursor : public TORQLocalCursor {
 
 class TORQQueryResult {
  public:
-  // Creates the result table with `fields` (name, advanced type, size) in
-  // the TEMP database, seen through a cursor of `session`.
-  TORQQueryResult(TORQLocalSession& session, const std::vector<TORQColumnInfo>& fields);
+  // Creates the result table with `fields` in the TEMP database, seen
+  // through a cursor of `session`.
+  TORQQueryResult(TORQLocalSession& session, const std::vector<TORQAOResultColumn>& fields);
   ~TORQQueryResult();
   TORQQueryResult(const TORQQueryResult&) = delete;
   TORQQueryResult& operator=(const TORQQueryResult&) = delete;

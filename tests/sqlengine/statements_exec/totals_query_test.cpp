@@ -1,5 +1,5 @@
-// The program's totals query, member by member, run the way the update runs
-// it (deactivate, set the document key, activate, read the result) through a
+// The program's totals query, whole and member by member, run the way the
+// update runs it (deactivate, set the document key, activate, read the result) through a
 // query component on a database file, and by SQLite on the same rows.
 //
 // Where the two dialects differ the SQLite text is adjusted:
@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ std::vector<std::string> SQLiteRows(sqlite3* db, const std::string& sql, int id)
 
 class TotalsQuery : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TotalsQuery, EveryMemberGivesSQLiteTotalsForEverySale) {
+TEST_P(TotalsQuery, GivesSQLiteTotalsForEverySale) {
   const std::string script = Utf8ToCp1252(SalesTables(GetParam()));
   test::ScriptDb d(true);
   d.Exec(script);
@@ -131,13 +132,15 @@ TEST_P(TotalsQuery, EveryMemberGivesSQLiteTotalsForEverySale) {
   sqlite3_open(":memory:", &lite);
   ASSERT_EQ(sqlite3_exec(lite, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 
-  const std::vector<std::string> members = Members(app::scripts::SalesTotalsQuery());
-  ASSERT_EQ(members.size(), 3u);
-  for (size_t m = 0; m < members.size(); ++m) {
+  // The whole query (three members joined by UNION), then each member alone.
+  std::vector<std::string> texts = {app::scripts::SalesTotalsQuery()};
+  for (const std::string& m : Members(texts[0])) texts.push_back(m);
+  ASSERT_EQ(texts.size(), 4u);
+  for (size_t m = 0; m < texts.size(); ++m) {
     TORQQuery& q = d.query;
-    q.SetSQL(members[m]);
+    q.SetSQL(texts[m]);
     for (int id = 1; id <= 11; ++id) {
-      SCOPED_TRACE("member " + std::to_string(m + 1) + ", sale " + std::to_string(id));
+      SCOPED_TRACE("text " + std::to_string(m) + ", sale " + std::to_string(id));
       q.SetActive(false);
       q.ParamByName("ID_Vente").SetValue(Variant(static_cast<int64_t>(id)));
       q.SetActive(true);
@@ -148,7 +151,10 @@ TEST_P(TotalsQuery, EveryMemberGivesSQLiteTotalsForEverySale) {
           row += (i ? "|" : "") + Normal(q.Fields()[i].IsNull() ? "NULL" : q.Fields()[i].AsString());
         rows.push_back(row);
       }
-      EXPECT_EQ(rows, SQLiteRows(lite, ForSQLite(members[m]), id));
+      std::vector<std::string> expected = SQLiteRows(lite, ForSQLite(texts[m]), id);
+      std::sort(rows.begin(), rows.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(rows, expected);
     }
     q.SetActive(false);
   }
@@ -162,7 +168,7 @@ TEST_P(TotalsQuery, CashSaleOfTheWorkedExample) {
   test::ScriptDb d(true);
   d.Exec(Utf8ToCp1252(SalesTables(GetParam())));
   TORQQuery& q = d.query;
-  q.SetSQL(Members(app::scripts::SalesTotalsQuery())[0]);
+  q.SetSQL(app::scripts::SalesTotalsQuery());
   q.ParamByName("ID_Vente").SetValue(Variant(static_cast<int64_t>(1)));
   q.SetActive(true);
   ASSERT_FALSE(q.Eof());

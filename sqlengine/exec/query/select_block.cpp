@@ -1,4 +1,4 @@
-#include "sqlengine/exec/query/query_block.h"
+#include "sqlengine/exec/query/select_block.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,11 @@
 #include "sqlengine/exec/query/ao_from.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/query_result.h"
+#include "sqlengine/exec/query/query_row_buffer.h"
 #include "sqlengine/exec/query/result_column_names.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/orq_raise.h"
+#include "sqlengine/sql/expr/expr_node_aggregated.h"
 #include "sqlengine/sql/expr/expr_node_field.h"
 
 namespace duz {
@@ -31,6 +33,10 @@ bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
   return qualifier.empty() || SameText(qualifier, column.Alias) || SameText(qualifier, column.TableName);
 }
 
+[[noreturn]] void RaiseAmbiguous(const std::string& name) {
+  RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
+}
+
 // One output column of a block: a column of the input or an expression.
 struct TORQAOColumn {
   std::string Name;  // result name
@@ -43,23 +49,24 @@ class TORQAOBlock {
   TORQAOBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
       : select_(select), orderBy_(orderBy), session_(session) {}
 
-  TORQAOBlockResult Run() {
+  TORQAORowSet Run() {
     OpenInput();
     BuildColumns();
     ResolveOrderBy();
     for (TORQAOColumn& c : columns_)
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
+    BindHaving();
     ReadRows();
     if (grouped_) Group();
     if (!sort_.empty()) Sort();
     if (select_.Distinct) RemoveDuplicates();
-    return Window();
+    return Materialise();
   }
 
  private:
+  // The FROM tree with WHERE pushed in; its rows are the block's input.
   void OpenInput() {
-    if (select_.Having) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
     const TORQTableReference& first = *select_.From[0];
     if (first.Kind == trkTable) {
       tableName_ = first.Table.TableName;
@@ -91,7 +98,7 @@ class TORQAOBlock {
       case TColumnLookup::Found:
         return index;
       case TColumnLookup::Ambiguous:
-        RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
+        RaiseAmbiguous(name);
       case TColumnLookup::NotFound:
         break;
     }
@@ -103,10 +110,12 @@ class TORQAOBlock {
     c.Input = input;
     columns_.push_back(c);
     const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(input)];
-    AddField(PlainType(info.Type), info.Size);
+    fields_.push_back({"", PlainType(info.Type), info.Size});
     names.push_back(name.empty() ? info.Name : name);
   }
 
+  // T.* takes the columns of T; * every column but the second copy of a
+  // column a join merged with its twin.
   void AddAllColumns(const std::string& qualifier, std::vector<std::string>& names) {
     if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
     for (size_t i = 0; i < row_.Columns.size(); ++i) {
@@ -114,13 +123,6 @@ class TORQAOBlock {
       if (qualifier.empty() ? !info.QualifiedOnly : Qualifies(info, qualifier))
         AddInputColumn(static_cast<int>(i), names, "");
     }
-  }
-
-  void AddField(uint8_t type, int32_t size) {
-    TORQColumnInfo f;
-    f.Type = static_cast<TAdvancedFieldType>(type);
-    f.Size = size;
-    fields_.push_back(f);
   }
 
   void BuildColumns() {
@@ -140,7 +142,7 @@ class TORQAOBlock {
         const uint8_t type = PlainType(c.Expression->ResultType());
         if ((type == aftString || type == aftWideString || type == aftBytes || type == aftVarBytes) && size <= 0)
           size = 255;
-        AddField(type, size);
+        fields_.push_back({"", type, size});
       }
     }
     if (select_.SelectAll && select_.Items.empty()) AddAllColumns("", names);
@@ -185,7 +187,7 @@ class TORQAOBlock {
       const TORQSortSpecification& g = select_.GroupBy[i];
       int input = -1;
       const TColumnLookup found = FindColumn(row_, g.Qualifier, g.Column, input);
-      if (found == TColumnLookup::Ambiguous) RaiseORQFmt(30200, "Ambiguous field reference to '%s'", g.Column.c_str());
+      if (found == TColumnLookup::Ambiguous) RaiseAmbiguous(g.Column);
       if (found == TColumnLookup::NotFound)
         RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
                     tableName_.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
@@ -218,27 +220,57 @@ class TORQAOBlock {
     };
     if (inputRows_.empty() && groupColumns_.empty()) {
       for (TORQVariant& v : row_.Values) v.Clear(v.Type());
-      for (TORQAOColumn& c : columns_)
-        if (c.Expression) c.Expression->ResetAggregates();
-      rows_.push_back(OutputRow());
+      ResetAggregates();
+      if (PassesHaving()) rows_.push_back(OutputRow());
       return;
     }
     for (size_t start = 0; start < inputRows_.size();) {
-      for (TORQAOColumn& c : columns_)
-        if (c.Expression) c.Expression->ResetAggregates();
+      ResetAggregates();
       size_t end = start;
       for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
         row_.Values = inputRows_[end];
         for (TORQAOColumn& c : columns_)
           if (c.Expression) c.Expression->Accumulate();
+        if (select_.Having) select_.Having->Accumulate();
       }
-      rows_.push_back(OutputRow());
+      if (PassesHaving()) rows_.push_back(OutputRow());
       start = end;
     }
   }
 
-  TORQAORow OutputRow() {
-    TORQAORow out;
+  void ResetAggregates() {
+    for (TORQAOColumn& c : columns_)
+      if (c.Expression) c.Expression->ResetAggregates();
+    if (select_.Having) select_.Having->ResetAggregates();
+  }
+
+  // HAVING is taken by the grouping, which sees a group through its group
+  // columns and aggregates only; any other column makes it inapplicable.
+  void BindHaving() {
+    if (!select_.Having) return;
+    select_.Having->Bind(row_);
+    if (!grouped_ || !ReadsGroupColumnsOnly(*select_.Having->Root()))
+      RaiseORQ(kErrHavingNotApplicable, "'Having' condition is not applicable");
+  }
+
+  bool ReadsGroupColumnsOnly(TORQExprNode& node) const {
+    if (dynamic_cast<TORQExprNodeAggregated*>(&node)) return true;
+    if (auto* field = dynamic_cast<TORQExprNodeField*>(&node))
+      return std::find(groupColumns_.begin(), groupColumns_.end(), field->ColumnIndex()) != groupColumns_.end();
+    for (const TORQExprNodePtr& operand : node.Operands)
+      if (!ReadsGroupColumnsOnly(*operand)) return false;
+    return true;
+  }
+
+  // The group's row passes HAVING when the condition is true (not null).
+  bool PassesHaving() {
+    if (!select_.Having) return true;
+    const TORQVariant& pass = select_.Having->Evaluate();
+    return !pass.IsNull() && pass.AsBoolean();
+  }
+
+  std::vector<TORQVariant> OutputRow() {
+    std::vector<TORQVariant> out;
     out.reserve(columns_.size());
     for (TORQAOColumn& c : columns_)
       out.push_back(c.Expression ? c.Expression->Evaluate() : row_.Values[static_cast<size_t>(c.Input)]);
@@ -259,7 +291,7 @@ class TORQAOBlock {
     }
   }
 
-  static int CompareRows(const TORQAORow& a, const TORQAORow& b, size_t column) {
+  int CompareRows(const std::vector<TORQVariant>& a, const std::vector<TORQVariant>& b, size_t column) const {
     const int r = a[column].Compare(b[column]);
     return r == crLess ? -1 : r == crGreater ? 1 : 0;
   }
@@ -292,15 +324,15 @@ class TORQAOBlock {
       for (size_t c = 0; c < columns_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
       if (same) keep[order[i]] = false;
     }
-    std::vector<TORQAORow> kept;
+    std::vector<std::vector<TORQVariant>> kept;
     for (size_t i = 0; i < rows_.size(); ++i)
       if (keep[i]) kept.push_back(std::move(rows_[i]));
     rows_ = std::move(kept);
   }
 
-  TORQAOBlockResult Window() {
-    TORQAOBlockResult result;
-    result.Fields = std::move(fields_);
+  TORQAORowSet Materialise() {
+    TORQAORowSet result;
+    result.Columns = std::move(fields_);
     const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
     const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
     for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
@@ -315,18 +347,18 @@ class TORQAOBlock {
   std::unique_ptr<TORQAOSource> input_;
   TORQAORowBuffer row_;
   std::vector<TORQAOColumn> columns_;
-  std::vector<TORQColumnInfo> fields_;
+  std::vector<TORQAOResultColumn> fields_;
   std::vector<std::pair<int, bool>> sort_;
-  std::vector<TORQAORow> rows_;
+  std::vector<std::vector<TORQVariant>> rows_;
   bool grouped_ = false;
-  std::vector<int> groupColumns_;           // input columns
-  std::vector<TORQAORow> inputRows_;        // of a grouped block
+  std::vector<int> groupColumns_;                     // input columns
+  std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
 };
 
 }  // namespace
 
-TORQAOBlockResult RunSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
-                                 TORQLocalSession& session) {
+TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
+                                TORQLocalSession& session) {
   return TORQAOBlock(select, orderBy, session).Run();
 }
 
