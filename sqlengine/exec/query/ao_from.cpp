@@ -33,21 +33,10 @@ class TORQAODerived : public TORQAOSource {
   std::vector<TORQAORow> rows_;
 };
 
-[[noreturn]] void RaiseAmbiguous(const std::string& name) {
-  RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
-}
-
 // A column of one join input named without qualifier.
 int JoinColumn(TORQAOSource& side, const std::string& name, int i) {
-  int index = -1;
-  switch (FindColumn(side.Row(), "", name, index)) {
-    case TColumnLookup::Found:
-      return index;
-    case TColumnLookup::Ambiguous:
-      RaiseAmbiguous(name);
-    case TColumnLookup::NotFound:
-      break;
-  }
+  const int index = ResolveColumn(side.Row(), "", name);
+  if (index >= 0) return index;
   const std::string table = side.ColumnCount() > 0 ? side.Row().Columns[0].TableName : "";
   RaiseORQFmt(kErrJoinField, "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
               table.c_str(), name.c_str(), i, 0);

@@ -1,6 +1,16 @@
 #include "sqlengine/exec/query/ao_source.h"
 
+#include "sqlengine/orq_raise.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
+
 namespace duz {
+
+int ResolveColumn(const IORQRowSource& source, const std::string& qualifier, const std::string& name) {
+  int index = -1;
+  if (FindColumn(source, qualifier, name, index) == TColumnLookup::Ambiguous)
+    RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
+  return index;
+}
 
 bool ConditionHolds(const TORQVariant& value) { return !value.IsNull() && value.AsBoolean(); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sqlengine/exec/query/query_row_buffer.h"
@@ -46,6 +47,11 @@ class TORQAOSource {
 // The factors of `condition` that `node` or an input it may push into can
 // evaluate go to the lowest such node; the rest stay in `condition`.
 void PushConditions(TORQAOSource& node, TORQExpression& condition);
+
+// The column (qualifier, name) designates among the columns of `source`, -1
+// when there is none; "Ambiguous field reference to '%s'" (30200) when
+// several tables have it.
+int ResolveColumn(const IORQRowSource& source, const std::string& qualifier, const std::string& name);
 
 // True when a condition's value lets a row pass (NULL does not).
 bool ConditionHolds(const TORQVariant& value);

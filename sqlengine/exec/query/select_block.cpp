@@ -33,10 +33,6 @@ bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
   return qualifier.empty() || SameText(qualifier, column.Alias) || SameText(qualifier, column.TableName);
 }
 
-[[noreturn]] void RaiseAmbiguous(const std::string& name) {
-  RaiseORQFmt(30200, "Ambiguous field reference to '%s'", name.c_str());
-}
-
 // One output column of a block: a column of the input or an expression.
 struct TORQAOColumn {
   std::string Name;  // result name
@@ -93,15 +89,8 @@ class TORQAOBlock {
 
   int InputColumn(const std::string& qualifier, const std::string& name) const {
     if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
-    int index = -1;
-    switch (FindColumn(row_, qualifier, name, index)) {
-      case TColumnLookup::Found:
-        return index;
-      case TColumnLookup::Ambiguous:
-        RaiseAmbiguous(name);
-      case TColumnLookup::NotFound:
-        break;
-    }
+    const int index = ResolveColumn(row_, qualifier, name);
+    if (index >= 0) return index;
     RaiseORQFmt(kErrQueryFieldNotFound, "Cannot find field %s in table %s", name.c_str(), tableName_.c_str());
   }
 
@@ -185,10 +174,8 @@ class TORQAOBlock {
     if (!grouped_) return;
     for (size_t i = 0; i < select_.GroupBy.size(); ++i) {
       const TORQSortSpecification& g = select_.GroupBy[i];
-      int input = -1;
-      const TColumnLookup found = FindColumn(row_, g.Qualifier, g.Column, input);
-      if (found == TColumnLookup::Ambiguous) RaiseAmbiguous(g.Column);
-      if (found == TColumnLookup::NotFound)
+      const int input = ResolveColumn(row_, g.Qualifier, g.Column);
+      if (input < 0)
         RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
                     tableName_.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
       groupColumns_.push_back(input);

@@ -88,9 +88,13 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
 void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
   if (Query) {
     // Rows of the query are gathered first, so that inserting into the
-    // table the query reads does not feed the query.
-    TORQSingleTableQuery source(execution, *Query, kExternalTable, true);
-    TORQLocalCursor& from = source.Cursor();
+    // table the query reads does not feed the query. A single-table query
+    // reads the table itself; any other runs through the query executor.
+    std::unique_ptr<TORQSingleTableQuery> source;
+    std::unique_ptr<TORQQueryResult> result;
+    if (TORQSingleTableQuery::Serves(*Query)) source = std::make_unique<TORQSingleTableQuery>(execution, *Query, kExternalTable, true);
+    else result = ExecuteQuery(*Query, *execution.Session);
+    TORQLocalCursor& from = source ? source->Cursor() : result->Cursor();
     TORQStatementTable target(execution, Table, kExternalTable);
     TORQLocalCursor& to = target.Cursor();
     to.OpenTable();
@@ -104,13 +108,24 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
       }
     }
     std::vector<std::vector<TORQVariant>> rows;
-    for (const TORQRecordId& id : source.RowIds()) {
-      if (!from.MoveToRecordId(id)) continue;
-      TORQStatementRecord record(from);
-      if (from.GetRecord(record.Data(), nmCurrent) != nrOk) continue;
+    auto take = [&](TORQStatementRecord& record) {
       std::vector<TORQVariant> values;
       for (size_t i = 0; i < targets.size(); ++i) values.push_back(from.GetFieldValue(record.Data(), static_cast<int>(i)));
       rows.push_back(std::move(values));
+    };
+    if (source) {
+      for (const TORQRecordId& id : source->RowIds()) {
+        if (!from.MoveToRecordId(id)) continue;
+        TORQStatementRecord record(from);
+        if (from.GetRecord(record.Data(), nmCurrent) == nrOk) take(record);
+      }
+    } else {
+      from.SetToBegin();
+      for (;;) {
+        TORQStatementRecord record(from);
+        if (from.GetRecord(record.Data(), nmNext) != nrOk) break;
+        take(record);
+      }
     }
     TORQImplicitTransaction transaction(target);
     for (const std::vector<TORQVariant>& values : rows) {

@@ -3,7 +3,6 @@
 // and ordering over joined rows, derived tables; results checked against
 // SQLite on the same rows, and the errors of join building.
 #include "script_database.h"
-#include "support/native_error.h"
 
 namespace duz {
 namespace {
@@ -44,14 +43,8 @@ class JoinQuery : public ::testing::Test {
   test::ScriptDatabase db{kTables};
 };
 
-struct JoinCase {
-  std::string Sql;
-  std::string SQLiteSql;  // empty: the same text
-  bool Ordered;           // ORDER BY gives a full key: compare in order
-};
-
 TEST_F(JoinQuery, ResultsMatchSQLite) {
-  const std::vector<JoinCase> cases = {
+  test::ExpectMatchesSQLite(*db.session, db.sqlite, {
       {"SELECT C.cid, C.name, O.oid FROM C INNER JOIN O ON C.cid = O.cid", "", false},
       {"SELECT C.cid, O.oid, O.amount FROM C LEFT JOIN O ON C.cid = O.cid", "", false},
       {"SELECT C.cid, O.oid FROM C RIGHT OUTER JOIN O ON O.cid = C.cid", "", false},
@@ -91,16 +84,7 @@ TEST_F(JoinQuery, ResultsMatchSQLite) {
       {"SELECT d.cid, d.n FROM (SELECT cid, COUNT(*) AS n FROM O GROUP BY cid) d WHERE d.n > 1", "", false},
       {"SELECT C.name, d.total FROM C JOIN (SELECT cid, SUM(amount) AS total FROM O GROUP BY cid) d ON C.cid = d.cid",
        "", false},
-  };
-  for (const JoinCase& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    test::EngineQuery q(*db.session, c.Sql);
-    const test::TextRows expected = db.sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
-    if (c.Ordered)
-      EXPECT_EQ(q.Rows(), expected);
-    else
-      EXPECT_EQ(test::Sorted(q.Rows()), test::Sorted(expected));
-  }
+  });
 }
 
 TEST_F(JoinQuery, MergedJoinColumnsAppearOnce) {
@@ -111,12 +95,7 @@ TEST_F(JoinQuery, MergedJoinColumnsAppearOnce) {
 }
 
 TEST_F(JoinQuery, BuildErrors) {
-  struct Case {
-    std::string Sql;
-    int Code;
-    std::string Text;
-  };
-  const std::vector<Case> cases = {
+  test::ExpectErrors(*db.session, {
       {"SELECT cid FROM C JOIN O ON C.cid = O.cid", 30200, "Ambiguous field reference to 'cid'"},
       {"SELECT C.cid FROM C, O WHERE cid = 1", 30200, "Ambiguous field reference to 'cid'"},
       {"SELECT C.cid FROM C JOIN O ON C.cid = O.cid JOIN L ON C.cid = K.kind", 20270,
@@ -129,21 +108,7 @@ TEST_F(JoinQuery, BuildErrors) {
       {"SELECT Q.cid FROM C JOIN O ON C.cid = O.cid", 10311, "Invalid table name in reference."},
       {"SELECT C.cid, O.oid FROM C JOIN O ON C.cid = O.cid GROUP BY C.cid", 10316,
        "Field is not included in GROUP BY list. Table name = 'O', Field name = 'oid', FieldNo = 1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    std::string text;
-    const int code = test::NativeErrorOf([&] {
-      try {
-        test::EngineQuery q(*db.session, c.Sql);
-      } catch (const std::exception& e) {
-        text = e.what();
-        throw;
-      }
-    });
-    EXPECT_EQ(code, c.Code);
-    EXPECT_NE(text.find(c.Text), std::string::npos) << text;
-  }
+  });
 }
 
 }  // namespace
