@@ -54,27 +54,27 @@ std::vector<Table> Documents(int docs) {
   std::mt19937 rng(2026);
   auto pick = [&](int n) { return static_cast<int64_t>(rng() % static_cast<unsigned>(n)); };
   const std::string cash = Utf8ToCp1252("Espèce"), cheque = Utf8ToCp1252("Chèque");
-  Table rates{"Taux_Fisc", {{"ID_TF", aftInteger, 0, "INTEGER"}, {"TF", aftFloat, 0, "FLOAT"}}, "ID_TF", {}};
+  Table rates{"Taux_Fisc", {{"ID_TF", aftInteger, 0, "INTEGER"}, {"TF", aftDouble, 0, "FLOAT"}}, "ID_TF", {}};
   rates.Rows = {{int64_t{1}, 19.0}, {int64_t{2}, 9.0}, {int64_t{3}, 0.0}};
   Table products{"Produit",
-                 {{"ID_Produit", aftInteger, 0, "INTEGER"}, {"ID_TF", aftInteger, 0, "INTEGER"}, {"Mesure", aftFloat, 0, "FLOAT"}},
+                 {{"ID_Produit", aftInteger, 0, "INTEGER"}, {"ID_TF", aftInteger, 0, "INTEGER"}, {"Mesure", aftDouble, 0, "FLOAT"}},
                  "ID_Produit", {}};
   for (int64_t p = 1; p <= 500; ++p) products.Rows.push_back({p, 1 + pick(3), static_cast<double>(pick(40)) / 4});
   Table clients{"Clients", {{"ID_Client", aftInteger, 0, "INTEGER"}, {"Nom", aftString, 30, "VARCHAR(30)"}}, "ID_Client", {}};
   const int clientCount = docs / 10 + 1;
   for (int64_t c = 1; c <= clientCount; ++c) clients.Rows.push_back({c, "client " + std::to_string(c)});
   Table payments{"Reglement_Clients",
-                 {{"ID_Reglement", aftInteger, 0, "INTEGER"}, {"Mode", aftString, 20, "VARCHAR(20)"}, {"Montant", aftFloat, 0, "FLOAT"}},
+                 {{"ID_Reglement", aftInteger, 0, "INTEGER"}, {"Mode", aftString, 20, "VARCHAR(20)"}, {"Montant", aftDouble, 0, "FLOAT"}},
                  "ID_Reglement", {}};
   Table sales{"Ventes",
               {{"ID_Vente", aftInteger, 0, "INTEGER"}, {"Vente_Type", aftString, 3, "VARCHAR(3)"}, {"Exo_TVA", aftBoolean, 0, "BOOLEAN"},
-               {"ID_Client", aftInteger, 0, "INTEGER"}, {"ID_Reglement", aftInteger, 0, "INTEGER"}, {"Remise", aftFloat, 0, "FLOAT"}},
+               {"ID_Client", aftInteger, 0, "INTEGER"}, {"ID_Reglement", aftInteger, 0, "INTEGER"}, {"Remise", aftDouble, 0, "FLOAT"}},
               "ID_Vente", {}};
   Table lines{"Ventes_Produit",
               {{"ID_Vente", aftInteger, 0, "INTEGER"}, {"ID_Produit", aftInteger, 0, "INTEGER"}, {"Quantite", aftInteger, 0, "INTEGER"},
-               {"Prix_V", aftFloat, 0, "FLOAT"}},
+               {"Prix_V", aftDouble, 0, "FLOAT"}},
               "ID_Vente", {}};
-  Table services{"Ventes_Service", {{"ID_Vente", aftInteger, 0, "INTEGER"}, {"Cout", aftFloat, 0, "FLOAT"}}, "ID_Vente", {}};
+  Table services{"Ventes_Service", {{"ID_Vente", aftInteger, 0, "INTEGER"}, {"Cout", aftDouble, 0, "FLOAT"}}, "ID_Vente", {}};
   for (int64_t d = 1; d <= docs; ++d) {
     const bool invoice = pick(10) < 8;
     sales.Rows.push_back({d, std::string(invoice ? "VF" : "VV"), int64_t{invoice && pick(10) == 0}, 1 + pick(clientCount), d,

@@ -8,6 +8,7 @@
 // - Division: "TF / 100" divides integers as integers in both engines (a
 //   rate below 100 in an INTEGER column gives 0) and as reals when TF is a
 //   FLOAT column, so the same text is used.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
