@@ -67,6 +67,14 @@ TEST_F(SetOperationQuery, ResultsMatchSQLite) {
       // Text and numbers meet in a text column.
       {"SELECT Name FROM T UNION SELECT Id FROM T", "", false},
       {"SELECT COUNT(*), SUM(V) FROM T WHERE A = 3 UNION SELECT COUNT(*), SUM(V) FROM T WHERE A = 9", "", false},
+      // The shape of a totals query: grouped members of at most one row,
+      // a constant 0 where another member sums; a member whose WHERE takes
+      // nothing gives no row, and a row two members give alike is kept once.
+      {"SELECT A, SUM(V) AS S, COUNT(*) AS N, 0 AS Z FROM T WHERE A = 3 AND Id < 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), SUM(V * 2) FROM T WHERE A = 3 AND Id >= 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 7 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 3 AND Id < 4 GROUP BY A",
+       "", false},
   });
 }
 
