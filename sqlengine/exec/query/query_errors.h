@@ -11,6 +11,7 @@ inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number i
 inline constexpr int kErrGroupByField = 10315;       // "Invalid field for 'GROUP BY.' ..."
 inline constexpr int kErrNotGrouped = 10316;         // "Field is not included in GROUP BY list. ..."
 inline constexpr int kErrHavingNotApplicable = 20244;  // "'Having' condition is not applicable"
+inline constexpr int kErrGroupByExpression = 10317;   // "Expression (Name=\"%s\", ...) cannot be used with GROUP BY. ..."
 inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER BY clause not found"
 inline constexpr int kErrIntoImport = 10403;          // "Error importing table. Cannot copy data due to error: %s\r\n"
 inline constexpr int kErrCompareValues = 10335;       // "Cannot compare values for fields: %s, %s. Error: %s"

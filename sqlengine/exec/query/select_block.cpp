@@ -173,6 +173,14 @@ class TORQAOSingleTableBlock {
                   "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
                   select_.From[0]->Table.TableName.c_str(), c.Source.c_str(), static_cast<int>(i), c.Name.c_str());
     }
+    // An expression item sees a group through its group columns and
+    // aggregates only; any other column would take the run's last value.
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && !ReadsGroupColumnsOnly(*c.Expression->Root()))
+        RaiseORQFmt(kErrGroupByExpression,
+                    "Expression (Name=\"%s\", DisplayName=\"%s\") cannot be used with GROUP BY. Possibly expression is "
+                    "not aggregate, but it uses fields not included into group fields",
+                    c.Name.c_str(), c.Name.c_str());
   }
 
   // Runs of equal group values (in group-column order) give one row each;
