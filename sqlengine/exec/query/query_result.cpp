@@ -1,6 +1,7 @@
 #include "sqlengine/exec/query/query_result.h"
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/select_block.h"
 #include "sqlengine/exec/query/set_operation.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -54,9 +55,7 @@ std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
   return std::move(cursor_);
 }
 
-namespace {
-
-TORQAORowSet RunQuery(TORQSQLUnion& query, TORQLocalSession& session) {
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session) {
   if (TORQSQLSelect* select = query.SingleSelect()) {
     // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
     std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
@@ -67,11 +66,9 @@ TORQAORowSet RunQuery(TORQSQLUnion& query, TORQLocalSession& session) {
   return rows;
 }
 
-}  // namespace
-
 void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,
                     std::vector<TORQAORow>& rows) {
-  TORQAORowSet result = RunQuery(query, session);
+  TORQAORowSet result = ExecuteQueryRows(query, session);
   for (const TORQAOResultColumn& c : result.Columns) {
     TORQColumnInfo info;
     info.Name = c.Name;
@@ -83,9 +80,10 @@ void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<
 }
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
-  TORQAORowSet rows = RunQuery(query, session);
+  const TORQAORowSet rows = ExecuteQueryRows(query, session);
   auto result = std::make_unique<TORQQueryResult>(session, rows.Columns);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
+  if (query.Into.Given()) WriteIntoTarget(query.Into, rows, session);
   return result;
 }
 

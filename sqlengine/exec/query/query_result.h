@@ -5,8 +5,8 @@
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
 // read-only, deleted when the result is freed. Each SELECT block runs on its
-// own (select_block.h) and set operations combine the blocks' rows
-// (set_operation.h).
+// own (select_block.h), running its nested queries (nested_queries.h), and
+// set operations combine the blocks' rows (set_operation.h).
 #pragma once
 
 #include <memory>
@@ -51,6 +51,8 @@ class TORQQueryResult {
 };
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session);
+// The rows of the query in their final order, without a result table.
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session);
 
 // A nested query (derived table): its result columns and rows, in order.
 void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,

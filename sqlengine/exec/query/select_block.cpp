@@ -1,10 +1,11 @@
 #include "sqlengine/exec/query/select_block.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text.h"
 #include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/nested_queries.h"
+#include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/query/query_row_buffer.h"
@@ -23,10 +24,6 @@ uint8_t PlainType(uint8_t type) {
   if (type == aftAutoInc) return aftInteger;
   if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
   return type;
-}
-
-bool IsNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
@@ -145,11 +142,8 @@ class TORQAOBlock {
   void ResolveOrderBy() {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
-      if (s.Qualifier.empty() && IsNumber(s.Column)) {
-        const long n = std::stol(s.Column);
-        if (n < 1 || n > static_cast<long>(columns_.size()))
-          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
-        column = static_cast<int>(n - 1);
+      if (IsOrderByNumber(s.Qualifier, s.Column)) {
+        column = OrderByColumnIndex(s.Column, columns_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
@@ -188,6 +182,14 @@ class TORQAOBlock {
                   "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
                   info.TableName.c_str(), info.Name.c_str(), static_cast<int>(i), c.Name.c_str());
     }
+    // An expression item sees a group through its group columns and
+    // aggregates only; any other column would take the run's last value.
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && !ReadsGroupColumnsOnly(*c.Expression->Root()))
+        RaiseORQFmt(kErrGroupByExpression,
+                    "Expression (Name=\"%s\", DisplayName=\"%s\") cannot be used with GROUP BY. Possibly expression is "
+                    "not aggregate, but it uses fields not included into group fields",
+                    c.Name.c_str(), c.Name.c_str());
   }
 
   // Runs of equal group values (in group-column order) give one row each;
@@ -346,6 +348,8 @@ class TORQAOBlock {
 
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
+  TORQAONestedQueries nested(session);
+  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
   return TORQAOBlock(select, orderBy, session).Run();
 }
 

@@ -78,8 +78,6 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
     execution.ResultCursor = std::move(cursor);
     return;
   }
-  const TORQSQLSelect* select = SingleSelect();
-  if (Into.Given() || (select && select->Into.Given())) RaiseQueryNotSupported("SELECT ... INTO");
   std::unique_ptr<TORQQueryResult> result = ExecuteQuery(*this, *execution.Session);
   execution.ReadOnlyResult = true;
   execution.ResultCursor = result->ReleaseCursor();

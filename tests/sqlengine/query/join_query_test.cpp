@@ -103,7 +103,7 @@ TEST_F(JoinQuery, BuildErrors) {
       {"SELECT C.cid FROM C LEFT JOIN O ON C.cid = O.cid AND K.kind = 'a'", 20270,
        "ON condition for JOIN is not applicable"},
       {"SELECT C.cid FROM C, O WHERE C.cid = O.cid AND Z.x = 1", 30144, "Search condition is not applicable"},
-      {"SELECT * FROM C JOIN O USING (nope)", 10317,
+      {"SELECT * FROM C JOIN O USING (nope)", 10318,
        "Invalid field for join operation. Table name = 'C', FieldName = 'nope', i = 0, FieldExists = 0"},
       {"SELECT Q.cid FROM C JOIN O ON C.cid = O.cid", 10311, "Invalid table name in reference."},
       {"SELECT C.cid, O.oid FROM C JOIN O ON C.cid = O.cid GROUP BY C.cid", 10316,

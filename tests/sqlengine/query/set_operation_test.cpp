@@ -67,6 +67,14 @@ TEST_F(SetOperationQuery, ResultsMatchSQLite) {
       // Text and numbers meet in a text column.
       {"SELECT Name FROM T UNION SELECT Id FROM T", "", false},
       {"SELECT COUNT(*), SUM(V) FROM T WHERE A = 3 UNION SELECT COUNT(*), SUM(V) FROM T WHERE A = 9", "", false},
+      // The shape of a totals query: grouped members of at most one row,
+      // a constant 0 where another member sums; a member whose WHERE takes
+      // nothing gives no row, and a row two members give alike is kept once.
+      {"SELECT A, SUM(V) AS S, COUNT(*) AS N, 0 AS Z FROM T WHERE A = 3 AND Id < 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), SUM(V * 2) FROM T WHERE A = 3 AND Id >= 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 7 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 3 AND Id < 4 GROUP BY A",
+       "", false},
   });
 }
 
@@ -89,6 +97,9 @@ TEST_F(SetOperationQuery, Errors) {
       {"SELECT Id FROM T UNION CORRESPONDING SELECT A FROM T", 10338, "Empty field list, item count = 0"},
       {"SELECT Id, A FROM T UNION CORRESPONDING BY (Id, Nope) SELECT Id, A FROM T", 10339, "Cannot find field Nope"},
       {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 2", 10314, "Invalid field number in ORDER BY clause: 2"},
+      {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 0", 10314, "Invalid field number in ORDER BY clause: 0"},
+      {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 123456789012345678901", 10314,
+       "Invalid field number in ORDER BY clause: 123456789012345678901"},
       {"SELECT Id FROM T UNION SELECT A FROM T ORDER BY A", 30195, "Column 'A' from ORDER BY clause not found"},
       {"SELECT CURRENT_DATE AS D FROM T UNION SELECT TRUE AS B FROM T", 10335,
        "Cannot compare values for fields: D, B. Error: "},
