@@ -54,6 +54,17 @@ void TakeWherePairs(TORQAOSource& node, TORQExpression& where) {
   for (TORQAOSource* input : node.PushTargets()) TakeWherePairs(*input, where);
 }
 
+// Binds the condition to the node's columns: false when a name is unknown there.
+bool Binds(TORQExpression& condition, TORQAOSource& node) {
+  try {
+    condition.Bind(node.Row());
+  } catch (const EORQException& e) {
+    if (e.NativeError() != kErrFieldNotFound) throw;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TORQAOSource> TORQAOFromBuilder::Build(TORQSQLSelect& select) {
@@ -63,14 +74,14 @@ std::unique_ptr<TORQAOSource> TORQAOFromBuilder::Build(TORQSQLSelect& select) {
   if (select.Where && !select.Where->IsEmpty()) {
     // Names are resolved in the whole FROM clause first, so that a name
     // several tables have is reported even where one input alone has it.
-    try {
-      select.Where->Bind(root->Row());
-    } catch (const EORQException& e) {
-      if (e.NativeError() != kErrFieldNotFound) throw;
-    }
+    const bool known = Binds(*select.Where, *root);
     TakeWherePairs(*root, *select.Where);
     PushConditions(*root, *select.Where);
-    if (!select.Where->IsEmpty()) RaiseORQ(kErrWhereNotApplicable, "Search condition is not applicable");
+    // What is left reads nested queries: the whole FROM result takes it.
+    if (!select.Where->IsEmpty()) {
+      if (!known) RaiseORQ(kErrWhereNotApplicable, "Search condition is not applicable");
+      root->AddFilter(std::move(select.Where));
+    }
   }
   return root;
 }
@@ -121,12 +132,13 @@ std::unique_ptr<TORQAOSource> TORQAOFromBuilder::BuildJoin(TORQTableReference& r
     TORQExpression& on = *reference.On;
     std::vector<int> l, r;
     if (on.ExtractEquiJoin(join->Left().Row(), join->Right().Row(), l, r)) join->AddPairs(l, r);
-    if (reference.JoinType == jtInner || reference.JoinType == jtCross) {
-      PushConditions(*join, on);
-    } else if (TORQExprNodePtr residual = on.ExtractApplicable(join->Row())) {
-      join->SetResidual(std::move(residual));
+    const bool inner = reference.JoinType == jtInner || reference.JoinType == jtCross;
+    if (inner) PushConditions(*join, on);
+    if (!on.IsEmpty()) {
+      if (!Binds(on, *join)) RaiseORQ(kErrOnNotApplicable, "ON condition for JOIN is not applicable");
+      if (inner) join->AddFilter(std::move(reference.On));
+      else join->SetResidual(std::move(reference.On));
     }
-    if (!on.IsEmpty()) RaiseORQ(kErrOnNotApplicable, "ON condition for JOIN is not applicable");
   }
   return join;
 }

@@ -33,9 +33,8 @@ void TORQAOJoin::MergeColumn(int rightColumn) {
   row_.Columns[static_cast<size_t>(leftWidth_ + rightColumn)].QualifiedOnly = true;
 }
 
-void TORQAOJoin::SetResidual(TORQExprNodePtr condition) {
-  residual_ = std::make_unique<TORQExpression>();
-  residual_->SetRoot(std::move(condition));
+void TORQAOJoin::SetResidual(std::unique_ptr<TORQExpression> condition) {
+  residual_ = std::move(condition);
   residual_->Bind(row_);
 }
 

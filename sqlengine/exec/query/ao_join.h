@@ -28,7 +28,7 @@ class TORQAOJoin : public TORQAOSource {
   // Join columns merged with their twin: the right one is reached only by qualifier.
   void MergeColumn(int rightColumn);
   // The ON condition of an outer join that the pairs did not take.
-  void SetResidual(TORQExprNodePtr condition);
+  void SetResidual(std::unique_ptr<TORQExpression> condition);
 
   void Produce(std::vector<TORQAORow>& out) override;
   std::vector<TORQAOSource*> PushTargets() override;

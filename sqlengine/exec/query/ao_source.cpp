@@ -21,6 +21,11 @@ void TORQAOSource::AddFilter(TORQExprNodePtr condition) {
   filters_.push_back(std::move(e));
 }
 
+void TORQAOSource::AddFilter(std::unique_ptr<TORQExpression> condition) {
+  condition->Bind(row_);
+  filters_.push_back(std::move(condition));
+}
+
 bool TORQAOSource::Passes() {
   for (auto& f : filters_)
     if (!ConditionHolds(f->Evaluate())) return false;

@@ -24,6 +24,9 @@ class TORQAOSource {
 
   // A condition pushed down here (the AND of the factors taken), bound to Row().
   void AddFilter(TORQExprNodePtr condition);
+  // A whole condition kept here (one that reads nested queries, which are
+  // never pushed further down).
+  void AddFilter(std::unique_ptr<TORQExpression> condition);
   bool HasFilters() const { return !filters_.empty(); }
   // The rows of this node that pass its conditions, appended to `out`.
   virtual void Produce(std::vector<TORQAORow>& out) = 0;
