@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a tool of the build in workDir with its stdout in outFile; the exit
+// Runs a tool of the build in workDir with its output in outFile; the exit
 // status (-1 when it could not run).
 int Run(const std::string& tool, const std::vector<std::string>& args, const fs::path& workDir,
         const fs::path& outFile) {
@@ -39,6 +39,7 @@ int Run(const std::string& tool, const std::vector<std::string>& args, const fs:
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = 0;
   int status = -1;
