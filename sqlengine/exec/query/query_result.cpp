@@ -1,6 +1,7 @@
 #include "sqlengine/exec/query/query_result.h"
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/select_block.h"
 #include "sqlengine/exec/query/set_operation.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -45,20 +46,24 @@ void TORQQueryResult::Append(const std::vector<TORQVariant>& row) {
   cursor_->Post(buffer_.data(), nullptr, true);
 }
 
-std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
-  TORQAORowSet rows;
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session) {
   if (TORQSQLSelect* select = query.SingleSelect()) {
     // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
     std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
-    rows = ExecuteSelectBlock(*select, orderBy, session);
-  } else {
-    rows = ExecuteQueryExpression(*query.Root, session);
-    SortRowSet(rows, query.OrderBy);
+    return ExecuteSelectBlock(*select, orderBy, session);
   }
+  TORQAORowSet rows = ExecuteQueryExpression(*query.Root, session);
+  SortRowSet(rows, query.OrderBy);
+  return rows;
+}
+
+std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
+  const TORQAORowSet rows = ExecuteQueryRows(query, session);
   TORQFieldDefs fields;
   for (const TORQAOResultColumn& c : rows.Columns) fields.Add(c.Name, c.Type, c.Size);
   auto result = std::make_unique<TORQQueryResult>(fields);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
+  if (query.Into.Given()) WriteIntoTarget(query.Into, rows, session);
   return result;
 }
 

@@ -5,8 +5,8 @@
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
 // read-only, deleted when the result is freed. Each SELECT block runs on its
-// own (select_block.h) and set operations combine the blocks' rows
-// (set_operation.h). Shapes whose operators do not exist yet raise "Query
+// own (select_block.h), running its nested queries (nested_queries.h), and
+// set operations combine the blocks' rows (set_operation.h). Shapes whose operators do not exist yet raise "Query
 // shape is not supported yet" (10399).
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sqlengine/exec/query/query_row_set.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 
@@ -41,5 +42,7 @@ class TORQQueryResult {
 };
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session);
+// The rows of the query in their final order, without a result table.
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session);
 
 }  // namespace duz

@@ -1,9 +1,10 @@
 #include "sqlengine/exec/query/select_block.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text.h"
+#include "sqlengine/exec/query/nested_queries.h"
+#include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/query_row_buffer.h"
 #include "sqlengine/exec/query/result_column_names.h"
@@ -22,10 +23,6 @@ uint8_t PlainType(uint8_t type) {
   if (type == aftAutoInc) return aftInteger;
   if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
   return type;
-}
-
-bool IsNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // One output column of a block: a column of the input or an expression.
@@ -136,11 +133,8 @@ class TORQAOSingleTableBlock {
   void ResolveOrderBy() {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
-      if (s.Qualifier.empty() && IsNumber(s.Column)) {
-        const long n = std::stol(s.Column);
-        if (n < 1 || n > static_cast<long>(columns_.size()))
-          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
-        column = static_cast<int>(n - 1);
+      if (IsOrderByNumber(s.Qualifier, s.Column)) {
+        column = OrderByColumnIndex(s.Column, columns_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
@@ -179,6 +173,14 @@ class TORQAOSingleTableBlock {
                   "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
                   select_.From[0]->Table.TableName.c_str(), c.Source.c_str(), static_cast<int>(i), c.Name.c_str());
     }
+    // An expression item sees a group through its group columns and
+    // aggregates only; any other column would take the run's last value.
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && !ReadsGroupColumnsOnly(*c.Expression->Root()))
+        RaiseORQFmt(kErrGroupByExpression,
+                    "Expression (Name=\"%s\", DisplayName=\"%s\") cannot be used with GROUP BY. Possibly expression is "
+                    "not aggregate, but it uses fields not included into group fields",
+                    c.Name.c_str(), c.Name.c_str());
   }
 
   // Runs of equal group values (in group-column order) give one row each;
@@ -347,6 +349,8 @@ bool SingleTableBlock(const TORQSQLSelect& select) {
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
   if (!SingleTableBlock(select)) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
+  TORQAONestedQueries nested(session);
+  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
   return TORQAOSingleTableBlock(select, orderBy, session).Run();
 }
 

@@ -121,6 +121,26 @@ class SQLiteCopy {
   sqlite3* db_ = nullptr;
 };
 
+// Every row of an open cursor as text, in the cursor's order.
+inline TextRows CursorRows(TORQLocalCursor& c) {
+  std::vector<uint8_t> buf = c.NewRecordBuffer();
+  TextRows out;
+  c.SetToBegin();
+  while (c.GetRecord(buf.data(), nmNext) == nrOk) {
+    std::string row;
+    for (int f = 0; f < c.FieldCount(); ++f) {
+      if (f) row += '|';
+      const TORQVariant v = c.GetFieldValue(buf.data(), f);
+      if (v.IsNull()) row += "NULL";
+      else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
+      else row += v.AsString();
+    }
+    out.push_back(row);
+  }
+  c.FreeRecordBuffer(buf.data());
+  return out;
+}
+
 // Runs a query statement through the engine and reads its result back.
 struct EngineQuery {
   explicit EngineQuery(TORQLocalSession& session, const std::string& sql) : parsed(ParseStatement(sql)) {
@@ -131,25 +151,7 @@ struct EngineQuery {
     for (int i = 0; i < result->Cursor().FieldCount(); ++i) names.push_back(result->Cursor().Column(i).Name);
     return names;
   }
-  TextRows Rows() {
-    TORQLocalCursor& c = result->Cursor();
-    std::vector<uint8_t> buf = c.NewRecordBuffer();
-    TextRows out;
-    c.SetToBegin();
-    while (c.GetRecord(buf.data(), nmNext) == nrOk) {
-      std::string row;
-      for (int f = 0; f < c.FieldCount(); ++f) {
-        if (f) row += '|';
-        const TORQVariant v = c.GetFieldValue(buf.data(), f);
-        if (v.IsNull()) row += "NULL";
-        else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
-        else row += v.AsString();
-      }
-      out.push_back(row);
-    }
-    c.FreeRecordBuffer(buf.data());
-    return out;
-  }
+  TextRows Rows() { return CursorRows(result->Cursor()); }
   ParsedStatement parsed;
   std::unique_ptr<TORQQueryResult> result;
 };
