@@ -80,6 +80,11 @@ class SQLiteCopy {
       Exec(sql);
     }
   }
+  // Tables made by a script of statements separated by ";".
+  explicit SQLiteCopy(const std::string& script) {
+    sqlite3_open(":memory:", &db_);
+    Exec(script);
+  }
   ~SQLiteCopy() { sqlite3_close(db_); }
 
   TextRows Query(const std::string& sql) {
@@ -173,6 +178,27 @@ struct ErrorCase {
   std::string Text;  // a part of the message
 };
 
+inline void ExpectMatchesSQLite(TORQLocalSession& session, SQLiteCopy& sqlite, const std::vector<CorpusCase>& cases) {
+  for (const CorpusCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EngineQuery q(session, c.Sql);
+    const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
+    if (c.Ordered)
+      EXPECT_EQ(q.Rows(), expected);
+    else
+      EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
+  }
+}
+
+inline void ExpectErrors(TORQLocalSession& session, const std::vector<ErrorCase>& cases) {
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto [code, text] = ErrorOf([&] { EngineQuery q(session, c.Sql); });
+    EXPECT_EQ(code, c.Code);
+    EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+  }
+}
+
 // The table "T" in a database file and in SQLite, with a session on the file.
 class QueryFileTest : public ::testing::Test {
  protected:
@@ -186,26 +212,8 @@ class QueryFileTest : public ::testing::Test {
   }
   void TearDown() override { session->Disconnect(); }
 
-  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) {
-    for (const CorpusCase& c : cases) {
-      SCOPED_TRACE(c.Sql);
-      EngineQuery q(*session, c.Sql);
-      const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
-      if (c.Ordered)
-        EXPECT_EQ(q.Rows(), expected);
-      else
-        EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
-    }
-  }
-
-  void ExpectErrors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) {
-      SCOPED_TRACE(c.Sql);
-      const auto [code, text] = ErrorOf([&] { EngineQuery q(*session, c.Sql); });
-      EXPECT_EQ(code, c.Code);
-      EXPECT_NE(text.find(c.Text), std::string::npos) << text;
-    }
-  }
+  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) { test::ExpectMatchesSQLite(*session, sqlite, cases); }
+  void ExpectErrors(const std::vector<ErrorCase>& cases) { test::ExpectErrors(*session, cases); }
 
   std::vector<QueryRow> rows_;
   TempDir dir;
