@@ -109,6 +109,19 @@ int32_t TORQBTreePageIndex::FindPage(int32_t session, const std::function<bool(i
   return -1;
 }
 
+int32_t TORQBTreePageIndex::FindPageFrom(int32_t session, int32_t fromPageNo,
+                                         const std::function<bool(int32_t, uint16_t)>& test) {
+  const PageKey from(fromPageNo);
+  TORQKeyPath path;
+  uint8_t key[4], value[2];
+  if (!Tree().FindFirstEntry(session, from.bytes, false, path, key, value)) return -1;
+  do {
+    if (test(le::GetI32(key), le::GetU16(value))) return le::GetI32(key);
+    if (!Tree().Next(session, path)) return -1;
+    Tree().ReadEntry(session, path, key, value);
+  } while (true);
+}
+
 void TORQBTreePageIndex::ForEach(int32_t session, const std::function<void(int32_t, uint16_t)>& visit) {
   FindPage(session, [&](int32_t pageNo, uint16_t count) {
     visit(pageNo, count);
