@@ -51,10 +51,12 @@ std::string ResolvePath(std::string_view path) {
   last = last.substr(slash + 1);
   const bool trailing = !last.empty() && last.back() == '/';
   if (trailing) last.remove_suffix(1);
-  if (last == "." || last == ".." || !Exists(dir)) return ResolveEachComponent(path);
+  if (last == "." || last == "..") return ResolveEachComponent(path);
   std::string found;
-  if (!detail::FindNameIgnoringCase(dir, last, found)) return whole;
-  return dir + "/" + found + (trailing ? "/" : "");
+  bool isFolder = false;
+  if (detail::FindNameIgnoringCase(dir, last, found, &isFolder)) return dir + "/" + found + (trailing ? "/" : "");
+  // A folder that cannot be listed as written may be spelt in another case.
+  return isFolder ? whole : ResolveEachComponent(path);
 }
 
 namespace {
@@ -64,7 +66,7 @@ std::string ResolveEachComponent(std::string_view path) {
   out.reserve(path.size());
   size_t i = 0;
   if (!path.empty() && IsSep(path[0])) {
-    out = "/";
+    out.push_back('/');  // out is empty here
     while (i < path.size() && IsSep(path[i])) ++i;
   }
   bool missing = false;  // once a component is missing, the rest cannot exist
