@@ -22,6 +22,11 @@ void ConsoleView::SetCircularPosition(int percent) {
   lastCircle_ = percent;
 }
 
+void ConsoleView::Log(const std::string& line) {
+  std::fprintf(out_, "%s\n", Cp1252ToUtf8(line).c_str());
+  std::fflush(out_);
+}
+
 void ConsoleView::SetYearCaption(const std::string& text) {
   std::fprintf(out_, "Exercice %s\n", Cp1252ToUtf8(text).c_str());
 }

@@ -27,6 +27,7 @@ class ConsoleView final : public app::IMainView {
   void DisableApplyAndVerify() override { applyEnabled_ = false; }
   void CloseMainWindow() override { closeRequested_ = true; }
   void ProcessMessages() override {}
+  void Log(const std::string& line) override;
 
  private:
   std::string folder_;
