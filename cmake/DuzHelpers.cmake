@@ -40,7 +40,7 @@ endfunction()
 # build/bin, registered with CTest test by test.
 include(GoogleTest)
 function(duz_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} duz_test_support GTest::gtest GTest::gmock GTest::gtest_main duz_options)
   # Where tests find the tools and programs they run as child processes.
@@ -49,10 +49,17 @@ function(duz_gtest name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # RESOURCE_LOCK: tests of binaries sharing the name never run at once (a
+  # machine-wide resource such as a process name the update looks for).
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${lock})
 endfunction()
 
 # duz_fuzzer(NAME SOURCES... LIBS libs... SEEDS dir): a libFuzzer target with

@@ -208,8 +208,9 @@ void TORQLocalCursor::Post(uint8_t* buffer, const uint8_t* previousImage, bool i
   TORQScopeExit release{[&] { FinishWrite(kind); }};
   if (insert) {
     TORQRecordId id;
-    // The table checks the constraints itself, after its autoincrement
-    // values are in the record.
+    // The table checks the constraints itself once the record has its
+    // autoincrement values: checked before, a null autoincrement key would
+    // fail its primary key.
     try {
       id = Table().Insert(buffer);
     } catch (const EORQException& e) {

@@ -66,19 +66,18 @@ TEST(BatchTools, StopsAreReportedWithExitOne) {
   EXPECT_THAT(noPackage.output, Not(HasSubstr("Confirmation")));
 }
 
-// The first database opens through the real engine and its migration script
-// runs; the demo's work database lacks the tables the script alters, so the
-// run ends at the first ALTER TABLE with the engine's message.
-TEST(BatchTools, MigrationScriptStopsAtTheFirstMissingTableOfTheDemo) {
+// An engine error ends the run where it is, with the error's own message
+// and exit 1: here the first year database is not a database file.
+TEST(BatchTools, AnEngineErrorEndsTheRunWithItsMessage) {
   TempDir dir;
-  Result made = RunTool("make-demo-install '" + dir.str() + "'");
+  Result made = RunTool("make-demo-install '" + dir.str() + "' --docs 3");
   ASSERT_EQ(made.code, 0) << made.output;
+  WriteFile(dir / "install/Ex_Data/DBEX_2019.FDB", "not a database");
   Result run = RunTool("duzired-batch '" + (dir / "install") + "' --package '" + (dir / "swfnbfp.fip") + "'");
   EXPECT_EQ(run.code, 1);
-  // The product check passed on the demo store; the first script stops the run.
   EXPECT_THAT(run.output, HasSubstr("Progression : 10 %"));
-  EXPECT_THAT(run.output, HasSubstr("Error altering table: 'Table 'Produit' not exists."));
   EXPECT_THAT(run.output, HasSubstr("duzired-batch: error: "));
+  EXPECT_THAT(run.output, Not(HasSubstr("Progression : 27 %")));
 }
 
 }  // namespace

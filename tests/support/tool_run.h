@@ -17,6 +17,9 @@ struct ToolResult {
 // binDir: the build's bin folder; tool: its file name there.
 ToolResult RunTool(const std::string& binDir, const std::string& tool, const TempDir& dir,
                    std::vector<std::string> args);
+// The same with workDir as the child's current folder.
+ToolResult RunToolIn(const std::string& binDir, const std::string& tool, const TempDir& dir,
+                     const std::string& workDir, std::vector<std::string> args);
 std::string ReadWholeFile(const std::string& path);
 
 }  // namespace duz::test

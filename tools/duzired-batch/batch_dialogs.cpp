@@ -6,6 +6,8 @@ namespace duz::batch {
 
 MsgResult BatchDialogs::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                    MsgIcon icon) {
+  line_.Clear();
+  std::fflush(out_);
   std::FILE* to = icon == MsgIcon::Error || icon == MsgIcon::Warning ? err_ : out_;
   std::fprintf(to, "[%s] %s\n", Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str());
   switch (buttons) {
@@ -20,18 +22,21 @@ MsgResult BatchDialogs::MessageBox(const std::string& text, const std::string& c
 }
 
 bool BatchDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string&) {
+  line_.Clear();
   std::fprintf(err_, "[%s] %s -> cancelled (no input in batch mode)\n", Cp1252ToUtf8(caption).c_str(),
                Cp1252ToUtf8(prompt).c_str());
   return false;
 }
 
 bool BatchDialogs::PasswordDialog(const std::string& caption, const std::string& databaseName, std::string&) {
+  line_.Clear();
   std::fprintf(err_, "[%s] password asked for %s -> cancelled (no input in batch mode)\n",
                Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(databaseName).c_str());
   return false;
 }
 
 void BatchDialogs::ProgressBegin(const std::string& caption, const std::string& message) {
+  line_.Clear();
   std::fprintf(out_, "%s\n", Cp1252ToUtf8(message.empty() ? caption : message).c_str());
 }
 

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "progress_line.h"
 
 namespace duz::batch {
 
 class BatchDialogs final : public IDialogs {
  public:
-  BatchDialogs(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  BatchDialogs(std::FILE* out, std::FILE* err, ProgressLine& line) : out_(out), err_(err), line_(line) {}
 
   int IgnoredFailures() const { return ignored_; }
 
@@ -28,6 +29,7 @@ class BatchDialogs final : public IDialogs {
  private:
   std::FILE* out_;
   std::FILE* err_;
+  ProgressLine& line_;
   int ignored_ = 0;
 };
 

@@ -1,6 +1,8 @@
 // duzired-batch INSTALL_DIR [--package FILE]: the update run without
-// windows. Exit 0 when the update completed, 1 when a check stopped it or an
-// engine failed, 2 on bad usage.
+// windows, the package taken from the working folder as the program does
+// unless --package names it. Exit 0 when the update completed, 1 when a check
+// stopped it or an engine failed, 2 on bad usage.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -52,9 +54,11 @@ int main(int argc, char** argv) {
   if (folder.empty()) return Usage();
   folder = duz::os::ExcludeTrailingPathDelimiter(folder);
 
-  duz::batch::BatchDialogs dialogs(stdout, stderr);
+  const auto start = std::chrono::steady_clock::now();
+  duz::batch::ProgressLine line(stdout);
+  duz::batch::BatchDialogs dialogs(stdout, stderr, line);
   duz::SetDialogs(&dialogs);
-  duz::batch::ConsoleView view(folder, stdout);
+  duz::batch::ConsoleView view(folder, stdout, line);
   int code = 1;
   try {
     duz::app::EngineFactory factory;
@@ -62,15 +66,24 @@ int main(int argc, char** argv) {
     duz::app::UpdateEnvironment env = duz::app::DefaultEnvironment();
     if (!package.empty()) env.PackagePath = [package] { return package; };
     duz::app::RunOutcome outcome = duz::app::MainHandlers(view, components, env).Btn_OKClick();
-    std::fprintf(outcome == duz::app::RunOutcome::Completed ? stdout : stderr, "duzired-batch: %s\n",
-                 OutcomeText(outcome));
+    line.Clear();
+    std::fflush(stdout);
     code = outcome == duz::app::RunOutcome::Completed ? 0 : 1;
+    if (code == 0) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("duzired-batch: %s (%ld documents recomputed in %.2f s; %.2f s in all)\n", OutcomeText(outcome),
+                  view.DocumentsRecomputed(), view.TotalsSeconds(), seconds);
+    } else {
+      std::fprintf(stderr, "duzired-batch: %s\n", OutcomeText(outcome));
+    }
     if (code == 0 && dialogs.IgnoredFailures() > 0) {
       std::fprintf(stderr, "duzired-batch: %d package entries could not be extracted\n", dialogs.IgnoredFailures());
       code = 1;
     }
   } catch (const std::exception& e) {
     // The program's default error display: the error's own message.
+    line.Clear();
+    std::fflush(stdout);
     std::fprintf(stderr, "duzired-batch: error: %s\n", duz::Cp1252ToUtf8(e.what()).c_str());
     code = 1;
   }

@@ -10,6 +10,12 @@ inline constexpr int kErrFieldNotFound = 10313;       // "Cannot find field %s i
 inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number in ORDER BY clause: %d"
 inline constexpr int kErrGroupByField = 10315;       // "Invalid field for 'GROUP BY.' ..."
 inline constexpr int kErrNotGrouped = 10316;         // "Field is not included in GROUP BY list. ..."
+inline constexpr int kErrHavingNotApplicable = 20244;  // "'Having' condition is not applicable"
 inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER BY clause not found"
+inline constexpr int kErrCompareValues = 10335;       // "Cannot compare values for fields: %s, %s. Error: %s"
+inline constexpr int kErrUnionType = 10336;           // "Invalid union type = %d"
+inline constexpr int kErrListLengths = 10337;         // "Error - different list lengths. L1 = %d, L2 = %d"
+inline constexpr int kErrEmptyFieldList = 10338;      // "Empty field list, item count = %d"
+inline constexpr int kErrCorrespondingField = 10339;  // "Cannot find field %s"
 
 }  // namespace duz

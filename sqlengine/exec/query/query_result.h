@@ -4,12 +4,10 @@
 //   result->Cursor() walks the rows of the result in their final order.
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
-// read-only, deleted when the result is freed. Handled today: one SELECT
-// block over one table of the session's database with WHERE, computed
-// select items, DISTINCT, ORDER BY (column number or name, DESC), TOP n /
-// TOP n, m and grouping with aggregates (without HAVING). Other shapes
-// (joins, derived tables, HAVING, set operations) raise "Query shape is not supported yet" (10399) until
-// their operators exist.
+// read-only, deleted when the result is freed. Each SELECT block runs on its
+// own (select_block.h) and set operations combine the blocks' rows
+// (set_operation.h). Shapes whose operators do not exist yet raise "Query
+// shape is not supported yet" (10399).
 #pragma once
 
 #include <memory>

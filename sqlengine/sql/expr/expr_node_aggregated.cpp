@@ -14,6 +14,7 @@ void TORQExprNodeAggregated::ResetAggregates() {
   accumulator_.Clear();
   count_ = 0;
   avgSum_ = 0;
+  seen_.clear();
 }
 
 void TORQExprNodeAggregated::Accumulate() {
@@ -23,6 +24,7 @@ void TORQExprNodeAggregated::Accumulate() {
   }
   const TORQVariant& v = Operand(0).Evaluate();
   if (v.IsNull()) return;
+  if (Distinct && Op != opAggMin && Op != opAggMax && !seen_.insert(v).second) return;
   switch (Op) {
     case opAggSum:
       if (!IsNumeric(v.Type())) RaiseORQFmt(30132, "Not numeric argument in numeric operator '%s'", "SUM");

@@ -2,6 +2,8 @@
 // operator resets them, accumulates every row, then reads the result.
 #pragma once
 
+#include <set>
+
 #include "sqlengine/sql/expr/expr_node.h"
 
 namespace duz {
@@ -17,10 +19,15 @@ class TORQExprNodeAggregated : public TORQExprNode {
   void Accumulate() override;
   bool ApplicableAt(const IORQRowSource&) const override { return false; }
 
-  // Recorded from the statement; accumulation counts every non-null value.
+  // COUNT(DISTINCT x), SUM(DISTINCT x), AVG(DISTINCT x): each value of the
+  // group is taken once (MIN and MAX are the same either way).
   bool Distinct = false;
 
  private:
+  struct TValueLess {
+    bool operator()(const TORQVariant& a, const TORQVariant& b) const { return a.Compare(b) == crLess; }
+  };
+  std::set<TORQVariant, TValueLess> seen_;  // the values taken, for DISTINCT
   TORQVariant accumulator_;
   int64_t count_ = 0;
   double avgSum_ = 0;

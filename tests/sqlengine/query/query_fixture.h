@@ -159,4 +159,57 @@ inline TextRows Sorted(TextRows rows) {
   return rows;
 }
 
+struct CorpusCase {
+  std::string Sql;
+  std::string SQLiteSql;  // empty: the same text
+  bool Ordered;           // ORDER BY gives a full key: compare in order
+};
+
+struct ErrorCase {
+  std::string Sql;
+  int Code;
+  std::string Text;  // a part of the message
+};
+
+// The table "T" in a database file and in SQLite, with a session on the file.
+class QueryFileTest : public ::testing::Test {
+ protected:
+  explicit QueryFileTest(std::vector<QueryRow> rows = QueryRows()) : rows_(std::move(rows)), sqlite(rows_) {}
+
+  void SetUp() override {
+    path = dir / "query.fdb";
+    CreateQueryFile(path, rows_);
+    session = std::make_unique<TORQLocalSession>(FileSettings(path));
+    session->Connect();
+  }
+  void TearDown() override { session->Disconnect(); }
+
+  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) {
+    for (const CorpusCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EngineQuery q(*session, c.Sql);
+      const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
+      if (c.Ordered)
+        EXPECT_EQ(q.Rows(), expected);
+      else
+        EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
+    }
+  }
+
+  void ExpectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      const auto [code, text] = ErrorOf([&] { EngineQuery q(*session, c.Sql); });
+      EXPECT_EQ(code, c.Code);
+      EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+    }
+  }
+
+  std::vector<QueryRow> rows_;
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<TORQLocalSession> session;
+  SQLiteCopy sqlite;
+};
+
 }  // namespace duz::test

@@ -7,30 +7,10 @@
 namespace duz {
 namespace {
 
-class SingleTableQuery : public ::testing::Test {
- protected:
-  void SetUp() override {
-    path = dir / "query.fdb";
-    test::CreateQueryFile(path, test::QueryRows());
-    session = std::make_unique<TORQLocalSession>(test::FileSettings(path));
-    session->Connect();
-  }
-  void TearDown() override { session->Disconnect(); }
-
-  test::TempDir dir;
-  std::string path;
-  std::unique_ptr<TORQLocalSession> session;
-  test::SQLiteCopy sqlite{test::QueryRows()};
-};
-
-struct CorpusCase {
-  std::string Sql;
-  std::string SQLiteSql;  // empty: the same text
-  bool Ordered;           // ORDER BY gives a full key: compare in order
-};
+class SingleTableQuery : public test::QueryFileTest {};
 
 TEST_F(SingleTableQuery, ResultsMatchSQLite) {
-  const std::vector<CorpusCase> cases = {
+  ExpectMatchesSQLite({
       {"SELECT * FROM T", "", false},
       {"SELECT Id, Name FROM T WHERE A > 1", "", false},
       {"SELECT Id FROM T WHERE A IS NULL OR V > 2.6", "", false},
@@ -62,16 +42,7 @@ TEST_F(SingleTableQuery, ResultsMatchSQLite) {
       {"SELECT COUNT(*), SUM(A), MAX(V) FROM T WHERE Id > 100", "", true},  // one row over no input
       {"SELECT A, COUNT(*) FROM T WHERE Id > 100 GROUP BY A", "", true},    // no row with GROUP BY
       {"SELECT A, COUNT(*) AS N FROM T GROUP BY A ORDER BY N DESC, A", "", true},
-  };
-  for (const CorpusCase& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    test::EngineQuery q(*session, c.Sql);
-    const test::TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
-    if (c.Ordered)
-      EXPECT_EQ(q.Rows(), expected);
-    else
-      EXPECT_EQ(test::Sorted(q.Rows()), test::Sorted(expected));
-  }
+  });
 }
 
 TEST_F(SingleTableQuery, ResultIsATemporaryTableFreedWithTheResult) {
@@ -131,12 +102,7 @@ TEST_F(SingleTableQuery, ColumnNames) {
 }
 
 TEST_F(SingleTableQuery, ResolutionErrors) {
-  struct Case {
-    std::string Sql;
-    int Code;
-    std::string Text;
-  };
-  const std::vector<Case> cases = {
+  ExpectErrors({
       {"SELECT Id FROM T ORDER BY Nope", 30195, "Column 'Nope' from ORDER BY clause not found"},
       {"SELECT Id FROM T ORDER BY A", 30195, "Column 'A' from ORDER BY clause not found"},
       {"SELECT Id, A FROM T ORDER BY 3", 10314, "Invalid field number in ORDER BY clause: 3"},
@@ -149,14 +115,7 @@ TEST_F(SingleTableQuery, ResolutionErrors) {
       {"SELECT Name, COUNT(*) FROM T GROUP BY A", 10316, "Field is not included in GROUP BY list."},
       {"SELECT COUNT(*) FROM T GROUP BY Nope", 10315,
        "Invalid field for 'GROUP BY.' Table name = 'T', FieldName = 'Nope', i = 0, FieldExists = 0"},
-      {"SELECT A, COUNT(*) FROM T GROUP BY A HAVING COUNT(*) > 1", 10399, "Query shape is not supported yet"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    const auto [code, text] = test::ErrorOf([&] { test::EngineQuery q(*session, c.Sql); });
-    EXPECT_EQ(code, c.Code);
-    EXPECT_NE(text.find(c.Text), std::string::npos) << text;
-  }
+  });
 }
 
 }  // namespace

@@ -50,6 +50,18 @@ TEST(ScriptExecution, InsertByPositionByNamesAndSeveralRows) {
   EXPECT_EQ(d.Rows("SELECT * FROM T").size(), 3u);
 }
 
+// The key of an autoincrement primary key is given before the key is
+// checked, as in the credit-note tables the migration creates.
+TEST(ScriptExecution, InsertWithoutTheAutoincrementKeyOfAPrimaryKey) {
+  ScriptDb d;
+  d.Exec("CREATE TABLE A (ID_Avoir AUTOINC, Libelle VARCHAR(30), PRIMARY KEY Idx_ID (ID_Avoir));"
+         "INSERT INTO A (Libelle) VALUES ('un'); INSERT INTO A VALUES (5, 'cinq'); INSERT INTO A (Libelle) VALUES ('six')");
+  EXPECT_THAT(d.Rows("SELECT * FROM A"), ElementsAre("1|un", "5|cinq", "6|six"));
+  EXPECT_THAT(MessageOf([&] { d.Exec("INSERT INTO A VALUES (5, 'encore')"); }),
+              HasSubstr("Primary Key constraint 'C_PK$ID_Avoir' violated. Duplicate found."));
+  d.ExpectClean();
+}
+
 TEST(ScriptExecution, UpdateAndDeleteWalkTheRowsPassingWhere) {
   ScriptDb d;
   EXPECT_EQ(d.Exec("UPDATE Params SET Qty = 0"), 6);  // no WHERE: every row

@@ -1,0 +1,353 @@
+#include "sqlengine/exec/query/select_block.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/text.h"
+#include "sqlengine/exec/query/query_errors.h"
+#include "sqlengine/exec/query/query_row_buffer.h"
+#include "sqlengine/exec/query/result_column_names.h"
+#include "sqlengine/exec/statements/sql_select.h"
+#include "sqlengine/orq_raise.h"
+#include "sqlengine/session/local_cursor.h"
+#include "sqlengine/sql/expr/expr_node_aggregated.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
+
+namespace duz {
+
+namespace {
+
+// Autoincrement columns of a result hold plain integers of the same width.
+uint8_t PlainType(uint8_t type) {
+  if (type == aftAutoInc) return aftInteger;
+  if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
+  return type;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// One output column of a block: a column of the input or an expression.
+struct TORQAOColumn {
+  std::string Name;       // result name
+  std::string Qualifier;  // of a plain column
+  std::string Source;     // the input column's own name (plain column)
+  int Input = -1;         // input column index, -1 for an expression
+  TORQExpression* Expression = nullptr;
+};
+
+class TORQAOSingleTableBlock {
+ public:
+  TORQAOSingleTableBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
+      : select_(select), orderBy_(orderBy), session_(session) {}
+
+  TORQAORowSet Run() {
+    OpenInput();
+    BuildColumns();
+    ResolveOrderBy();
+    if (select_.Where) select_.Where->Bind(row_);
+    for (TORQAOColumn& c : columns_)
+      if (c.Expression) c.Expression->Bind(row_);
+    ResolveGroupBy();
+    BindHaving();
+    ReadRows();
+    if (grouped_) Group();
+    if (!sort_.empty()) Sort();
+    if (select_.Distinct) RemoveDuplicates();
+    return Materialise();
+  }
+
+ private:
+  void OpenInput() {
+    const TORQTableReference& ref = *select_.From[0];
+    TORQCursorSettings cs;
+    cs.TableName = ref.Table.TableName;
+    cs.ReadOnly = true;
+    input_ = std::make_unique<TORQLocalCursor>(session_, cs);
+    input_->OpenTable();
+    for (int i = 0; i < input_->ColumnCount(); ++i) {
+      TORQColumnInfo info = input_->Column(i);
+      info.Alias = ref.Table.Alias;
+      info.TableName = ref.Table.TableName;
+      row_.Columns.push_back(info);
+    }
+    row_.Values.resize(row_.Columns.size());
+  }
+
+  int InputColumn(const std::string& qualifier, const std::string& name) const {
+    const TORQTableReference& ref = *select_.From[0];
+    if (!qualifier.empty() && !SameText(qualifier, ref.Table.Alias) && !SameText(qualifier, ref.Table.TableName))
+      RaiseORQFmt(kErrInvalidQualifier, "Invalid table name in reference. Table name = %s, table alias = %s, tname = %s",
+                  ref.Table.TableName.c_str(), ref.Table.Alias.c_str(), qualifier.c_str());
+    for (size_t i = 0; i < row_.Columns.size(); ++i)
+      if (SameText(row_.Columns[i].Name, name)) return static_cast<int>(i);
+    RaiseORQFmt(kErrFieldNotFound, "Cannot find field %s in table %s", name.c_str(), ref.Table.TableName.c_str());
+  }
+
+  void AddInputColumn(int input, const std::string& qualifier, const std::string& name) {
+    TORQAOColumn c;
+    c.Input = input;
+    c.Qualifier = qualifier;
+    c.Source = row_.Columns[static_cast<size_t>(input)].Name;
+    c.Name = name;
+    columns_.push_back(c);
+    fields_.Add(name, PlainType(row_.Columns[static_cast<size_t>(input)].Type),
+                row_.Columns[static_cast<size_t>(input)].Size);
+  }
+
+  void BuildColumns() {
+    std::vector<std::string> names;
+    for (TORQSelectListItem& item : select_.Items) {
+      if (item.AllFields) {
+        if (!item.Qualifier.empty()) InputColumn(item.Qualifier, row_.Columns[0].Name);
+        for (size_t i = 0; i < row_.Columns.size(); ++i) {
+          AddInputColumn(static_cast<int>(i), item.Qualifier, "");
+          names.push_back(row_.Columns[i].Name);
+        }
+      } else if (!item.IsExpression) {
+        AddInputColumn(InputColumn(item.Qualifier, item.FieldName), item.Qualifier, "");
+        names.push_back(item.Pseudonym.empty() ? item.FieldName : item.Pseudonym);
+      } else {
+        TORQAOColumn c;
+        c.Expression = item.Expression.get();
+        c.Expression->Bind(row_);
+        columns_.push_back(c);
+        names.push_back(item.Pseudonym);
+        int32_t size = c.Expression->ResultSize();
+        const uint8_t type = PlainType(c.Expression->ResultType());
+        if ((type == aftString || type == aftWideString || type == aftBytes || type == aftVarBytes) && size <= 0)
+          size = 255;
+        fields_.Add("", type, size);
+      }
+    }
+    if (select_.SelectAll && select_.Items.empty())
+      for (size_t i = 0; i < row_.Columns.size(); ++i) {
+        AddInputColumn(static_cast<int>(i), "", "");
+        names.push_back(row_.Columns[i].Name);
+      }
+    NameResultColumns(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      columns_[i].Name = names[i];
+      fields_[static_cast<int>(i)].Name = names[i];
+    }
+  }
+
+  void ResolveOrderBy() {
+    for (const TORQSortSpecification& s : orderBy_) {
+      int column = -1;
+      if (s.Qualifier.empty() && IsNumber(s.Column)) {
+        const long n = std::stol(s.Column);
+        if (n < 1 || n > static_cast<long>(columns_.size()))
+          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
+        column = static_cast<int>(n - 1);
+      } else {
+        for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
+          const TORQAOColumn& c = columns_[i];
+          if (s.Qualifier.empty() && SameText(c.Name, s.Column)) column = static_cast<int>(i);
+          else if (c.Input >= 0 && SameText(c.Source, s.Column) &&
+                   (s.Qualifier.empty() || SameText(s.Qualifier, select_.From[0]->Table.Alias) ||
+                    SameText(s.Qualifier, select_.From[0]->Table.TableName)))
+            column = static_cast<int>(i);
+        }
+        if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
+      }
+      sort_.push_back({column, s.Descending});
+    }
+  }
+
+  // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
+  void ResolveGroupBy() {
+    grouped_ = !select_.GroupBy.empty();
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && c.Expression->IsAggregate()) grouped_ = true;
+    if (!grouped_) return;
+    for (size_t i = 0; i < select_.GroupBy.size(); ++i) {
+      const TORQSortSpecification& g = select_.GroupBy[i];
+      int input = -1;
+      for (size_t k = 0; k < row_.Columns.size() && input < 0; ++k)
+        if (SameText(row_.Columns[k].Name, g.Column)) input = static_cast<int>(k);
+      if (input < 0)
+        RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
+                    select_.From[0]->Table.TableName.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
+      groupColumns_.push_back(input);
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const TORQAOColumn& c = columns_[i];
+      if (c.Input < 0 || std::find(groupColumns_.begin(), groupColumns_.end(), c.Input) != groupColumns_.end()) continue;
+      RaiseORQFmt(kErrNotGrouped,
+                  "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
+                  select_.From[0]->Table.TableName.c_str(), c.Source.c_str(), static_cast<int>(i), c.Name.c_str());
+    }
+  }
+
+  // Runs of equal group values (in group-column order) give one row each;
+  // without GROUP BY the whole input is one group, also when it is empty.
+  void Group() {
+    std::stable_sort(inputRows_.begin(), inputRows_.end(), [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_) {
+        const int r = CompareRows(a, b, static_cast<size_t>(g));
+        if (r != 0) return r < 0;
+      }
+      return false;
+    });
+    auto sameGroup = [this](const auto& a, const auto& b) {
+      for (int g : groupColumns_)
+        if (CompareRows(a, b, static_cast<size_t>(g)) != 0) return false;
+      return true;
+    };
+    if (inputRows_.empty() && groupColumns_.empty()) {
+      for (TORQVariant& v : row_.Values) v.Clear(v.Type());
+      ResetAggregates();
+      if (PassesHaving()) rows_.push_back(OutputRow());
+      return;
+    }
+    for (size_t start = 0; start < inputRows_.size();) {
+      ResetAggregates();
+      size_t end = start;
+      for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
+        row_.Values = inputRows_[end];
+        for (TORQAOColumn& c : columns_)
+          if (c.Expression) c.Expression->Accumulate();
+        if (select_.Having) select_.Having->Accumulate();
+      }
+      if (PassesHaving()) rows_.push_back(OutputRow());
+      start = end;
+    }
+  }
+
+  void ResetAggregates() {
+    for (TORQAOColumn& c : columns_)
+      if (c.Expression) c.Expression->ResetAggregates();
+    if (select_.Having) select_.Having->ResetAggregates();
+  }
+
+  // HAVING is taken by the grouping, which sees a group through its group
+  // columns and aggregates only; any other column makes it inapplicable.
+  void BindHaving() {
+    if (!select_.Having) return;
+    select_.Having->Bind(row_);
+    if (!grouped_ || !ReadsGroupColumnsOnly(*select_.Having->Root()))
+      RaiseORQ(kErrHavingNotApplicable, "'Having' condition is not applicable");
+  }
+
+  bool ReadsGroupColumnsOnly(TORQExprNode& node) const {
+    if (dynamic_cast<TORQExprNodeAggregated*>(&node)) return true;
+    if (auto* field = dynamic_cast<TORQExprNodeField*>(&node))
+      return std::find(groupColumns_.begin(), groupColumns_.end(), field->ColumnIndex()) != groupColumns_.end();
+    for (const TORQExprNodePtr& operand : node.Operands)
+      if (!ReadsGroupColumnsOnly(*operand)) return false;
+    return true;
+  }
+
+  // The group's row passes HAVING when the condition is true (not null).
+  bool PassesHaving() {
+    if (!select_.Having) return true;
+    const TORQVariant& pass = select_.Having->Evaluate();
+    return !pass.IsNull() && pass.AsBoolean();
+  }
+
+  std::vector<TORQVariant> OutputRow() {
+    std::vector<TORQVariant> out;
+    out.reserve(columns_.size());
+    for (TORQAOColumn& c : columns_)
+      out.push_back(c.Expression ? c.Expression->Evaluate() : row_.Values[static_cast<size_t>(c.Input)]);
+    return out;
+  }
+
+  void ReadRows() {
+    std::vector<uint8_t> buffer = input_->NewRecordBuffer();
+    input_->SetToBegin();
+    while (input_->GetRecord(buffer.data(), nmNext) == nrOk) {
+      for (size_t i = 0; i < row_.Values.size(); ++i) row_.Values[i] = input_->GetFieldValue(buffer.data(), static_cast<int>(i));
+      if (select_.Where) {
+        const TORQVariant& pass = select_.Where->Evaluate();
+        if (pass.IsNull() || !pass.AsBoolean()) continue;
+      }
+      if (grouped_)
+        inputRows_.push_back(row_.Values);
+      else
+        rows_.push_back(OutputRow());
+    }
+    input_->FreeRecordBuffer(buffer.data());
+  }
+
+  int CompareRows(const std::vector<TORQVariant>& a, const std::vector<TORQVariant>& b, size_t column) const {
+    const int r = a[column].Compare(b[column]);
+    return r == crLess ? -1 : r == crGreater ? 1 : 0;
+  }
+
+  void Sort() {
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const auto& a, const auto& b) {
+      for (const auto& [column, descending] : sort_) {
+        const int r = CompareRows(a, b, static_cast<size_t>(column));
+        if (r != 0) return descending ? r > 0 : r < 0;
+      }
+      return false;
+    });
+  }
+
+  // Keeps the first of equal rows in the current order (NULLs equal each other).
+  void RemoveDuplicates() {
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto less = [this](size_t x, size_t y) {
+      for (size_t c = 0; c < columns_.size(); ++c) {
+        const int r = CompareRows(rows_[x], rows_[y], c);
+        if (r != 0) return r < 0;
+      }
+      return x < y;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<bool> keep(rows_.size(), true);
+    for (size_t i = 1; i < order.size(); ++i) {
+      bool same = true;
+      for (size_t c = 0; c < columns_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
+      if (same) keep[order[i]] = false;
+    }
+    std::vector<std::vector<TORQVariant>> kept;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (keep[i]) kept.push_back(std::move(rows_[i]));
+    rows_ = std::move(kept);
+  }
+
+  TORQAORowSet Materialise() {
+    TORQAORowSet result;
+    for (int i = 0; i < fields_.Count(); ++i) result.Columns.push_back({fields_[i].Name, fields_[i].DeclaredType, fields_[i].Size});
+    const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
+    const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
+    for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
+      result.Rows.push_back(std::move(rows_[static_cast<size_t>(i)]));
+    return result;
+  }
+
+  TORQSQLSelect& select_;
+  std::vector<TORQSortSpecification>& orderBy_;
+  TORQLocalSession& session_;
+  std::unique_ptr<TORQLocalCursor> input_;
+  TORQAORowBuffer row_;
+  std::vector<TORQAOColumn> columns_;
+  TORQFieldDefs fields_;
+  std::vector<std::pair<int, bool>> sort_;
+  std::vector<std::vector<TORQVariant>> rows_;
+  bool grouped_ = false;
+  std::vector<int> groupColumns_;                     // input columns
+  std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
+};
+
+bool SingleTableBlock(const TORQSQLSelect& select) {
+  if (select.From.size() != 1 || select.From[0]->Kind != trkTable || select.From[0]->Table.InMemory ||
+      !select.From[0]->Table.DatabaseName.empty())
+    return false;
+  return true;
+}
+
+}  // namespace
+
+TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
+                                TORQLocalSession& session) {
+  if (!SingleTableBlock(select)) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
+  return TORQAOSingleTableBlock(select, orderBy, session).Run();
+}
+
+}  // namespace duz

@@ -1,0 +1,27 @@
+// Set operations of a query expression: UNION, INTERSECT and EXCEPT (MINUS),
+// with or without ALL and CORRESPONDING [BY (...)], over the row sets of
+// their members, and the ORDER BY of the whole expression.
+#pragma once
+
+#include <vector>
+
+#include "sqlengine/exec/query/query_row_set.h"
+#include "sqlengine/exec/statements/query_records.h"
+#include "sqlengine/session/local_session.h"
+
+namespace duz {
+
+// Runs every block of the tree under `node` and combines their rows. Both
+// inputs of a node are brought into the order of all their columns and
+// merged; the result comes out in that order.
+TORQAORowSet ExecuteQueryExpression(TORQQueryExprNode& node, TORQLocalSession& session);
+
+// Combines two row sets by the operation of `node` (its kind, ALL and
+// CORRESPONDING settings). Result columns take the left input's names and
+// the type both inputs' types fold to.
+TORQAORowSet CombineRowSets(const TORQQueryExprNode& node, TORQAORowSet left, TORQAORowSet right);
+
+// Sorts a whole expression's rows by result column numbers or names.
+void SortRowSet(TORQAORowSet& rows, const std::vector<TORQSortSpecification>& orderBy);
+
+}  // namespace duz
