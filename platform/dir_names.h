@@ -18,6 +18,11 @@ namespace duz::os::detail {
 bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
                           bool* isFolder = nullptr);
 
+// ResolvePath for an entry about to be created exclusively: when its folder
+// exists as written and holds no name equal to it without regard to case,
+// the path as written, found without a status call on the entry itself.
+std::string ResolveNewPath(std::string_view path);
+
 // Wraps one change this process makes to a folder entry (create, remove):
 // the folder's listing, when it was current right before, is updated after
 // the change instead of being dropped. path is resolved.

@@ -228,7 +228,7 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { Close(); }
 
 File File::Open(const std::string& path, FileAccess access, FileShare share, FileCreate create) {
-  const std::string resolved = ResolvePath(path);
+  const std::string resolved = create == FileCreate::CreateNew ? detail::ResolveNewPath(path) : ResolvePath(path);
   const std::string what = "open '" + resolved + "'";
   int createFlags = 0;
   switch (create) {

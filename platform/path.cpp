@@ -59,6 +59,22 @@ std::string ResolvePath(std::string_view path) {
   return isFolder ? whole : ResolveEachComponent(path);
 }
 
+namespace detail {
+
+std::string ResolveNewPath(std::string_view path) {
+  std::string whole = Normalized(path);
+  const size_t slash = whole.empty() ? std::string::npos : whole.rfind('/', whole.size() - 2);
+  if (slash == std::string::npos || slash == 0 || whole.back() == '/') return ResolvePath(path);
+  const std::string_view last = std::string_view(whole).substr(slash + 1);
+  if (last == "." || last == "..") return ResolvePath(path);
+  std::string found;
+  bool isFolder = false;
+  if (FindNameIgnoringCase(whole.substr(0, slash), last, found, &isFolder) || !isFolder) return ResolvePath(path);
+  return whole;
+}
+
+}  // namespace detail
+
 namespace {
 
 std::string ResolveEachComponent(std::string_view path) {
