@@ -166,8 +166,11 @@ TEST(BlobStorage, RoomFreedOnAnEarlySharedPageIsUsedAgain) {
   const TORQBlobReference again = db.blobs().Write(0, Plain(Pattern(1000, 200)));
   EXPECT_EQ(again.PageNo, first);
   db.Commit();
-  for (size_t i = 0; i < refs.size(); ++i)
-    if (i != 1) EXPECT_EQ(db.blobs().Read(0, refs[i]).Stored, Pattern(1000, uint8_t(i))) << i;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (i != 1) {
+      EXPECT_EQ(db.blobs().Read(0, refs[i]).Stored, Pattern(1000, uint8_t(i))) << i;
+    }
+  }
   EXPECT_EQ(db.blobs().Read(0, again).Stored, Pattern(1000, 200));
 }
 
