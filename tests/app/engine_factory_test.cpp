@@ -141,9 +141,9 @@ TEST(EngineFactory, QueriesRunScriptsThroughTheStatementProcessor) {
   c.Query_Action_38->SetActive(true);
   EXPECT_EQ(c.Query_Action_38->FieldByName("Version").AsString(), "5.6");
   c.Query_Action_38->SetActive(false);
-  // The totals queries join tables: refused by name until the query
-  // executor is part of the build.
-  EXPECT_THAT(MessageOfCall([&] { c.Query_Calc_38A->SetActive(true); }), HasSubstr("not supported"));
+  // The totals queries run through the query executor: this work database
+  // has no document tables for them to join.
+  EXPECT_THAT(MessageOfCall([&] { c.Query_Calc_38A->SetActive(true); }), HasSubstr("not exists"));
 }
 
 TEST(EngineFactory, ArchiveAdapterExtractsAPasswordProtectedPackage) {

@@ -1,6 +1,7 @@
 #include "sqlengine/exec/query/query_result.h"
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/select_block.h"
 #include "sqlengine/exec/query/set_operation.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -8,33 +9,36 @@
 
 namespace duz {
 
-TORQQueryResult::TORQQueryResult(const TORQFieldDefs& fields)
+TORQQueryResultCursor::TORQQueryResultCursor(TORQLocalSession& session, const std::string& tableName)
+    : TORQLocalCursor(session, [&] {
+        TORQCursorSettings cs;
+        cs.TableName = tableName;
+        cs.Temporary = true;
+        cs.AllowCreate = true;
+        cs.NoDefaults = true;
+        return cs;
+      }()) {}
+
+TORQQueryResultCursor::~TORQQueryResultCursor() {
+  // A result that cannot be removed is garbage of the TEMP database only.
+  try {
+    DeleteTable();
+  } catch (...) {
+  }
+}
+
+TORQQueryResult::TORQQueryResult(TORQLocalSession& session, const std::vector<TORQAOResultColumn>& fields)
     : tableName_("TEMPORARY_TABLE_" + os::GuidToString(os::CreateGuid())) {
-  TORQSessionSettings s;
-  s.DatabaseName = "TEMP";
-  session_ = std::make_unique<TORQLocalSession>(s);
-  session_->Connect();
-  TORQCursorSettings cs;
-  cs.TableName = tableName_;
-  cs.AllowCreate = true;
-  cs.NoDefaults = true;
-  cursor_ = std::make_unique<TORQLocalCursor>(*session_, cs);
-  for (int i = 0; i < fields.Count(); ++i)
-    cursor_->FieldDefs().Add(fields[i].Name, fields[i].DeclaredType, fields[i].Size);
+  cursor_ = std::make_unique<TORQQueryResultCursor>(session, tableName_);
+  for (const TORQAOResultColumn& f : fields) cursor_->FieldDefs().Add(f.Name, f.Type, f.Size);
   cursor_->OpenTable();
   buffer_ = cursor_->NewRecordBuffer();
 }
 
 TORQQueryResult::~TORQQueryResult() {
-  // A result that cannot be removed is garbage of the TEMP database only.
+  if (!cursor_) return;
   try {
     cursor_->FreeRecordBuffer(buffer_.data());
-    cursor_->DeleteTable();
-  } catch (...) {
-  }
-  cursor_.reset();
-  try {
-    session_->Disconnect();
   } catch (...) {
   }
 }
@@ -45,20 +49,41 @@ void TORQQueryResult::Append(const std::vector<TORQVariant>& row) {
   cursor_->Post(buffer_.data(), nullptr, true);
 }
 
-std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
-  TORQAORowSet rows;
+std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
+  cursor_->FreeRecordBuffer(buffer_.data());
+  cursor_->SetToBegin();
+  return std::move(cursor_);
+}
+
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session) {
   if (TORQSQLSelect* select = query.SingleSelect()) {
     // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
     std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
-    rows = ExecuteSelectBlock(*select, orderBy, session);
-  } else {
-    rows = ExecuteQueryExpression(*query.Root, session);
-    SortRowSet(rows, query.OrderBy);
+    return ExecuteSelectBlock(*select, orderBy, session);
   }
-  TORQFieldDefs fields;
-  for (const TORQAOResultColumn& c : rows.Columns) fields.Add(c.Name, c.Type, c.Size);
-  auto result = std::make_unique<TORQQueryResult>(fields);
+  TORQAORowSet rows = ExecuteQueryExpression(*query.Root, session);
+  SortRowSet(rows, query.OrderBy);
+  return rows;
+}
+
+void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,
+                    std::vector<TORQAORow>& rows) {
+  TORQAORowSet result = ExecuteQueryRows(query, session);
+  for (const TORQAOResultColumn& c : result.Columns) {
+    TORQColumnInfo info;
+    info.Name = c.Name;
+    info.Type = static_cast<TAdvancedFieldType>(c.Type);
+    info.Size = c.Size;
+    columns.push_back(info);
+  }
+  rows = std::move(result.Rows);
+}
+
+std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session) {
+  const TORQAORowSet rows = ExecuteQueryRows(query, session);
+  auto result = std::make_unique<TORQQueryResult>(session, rows.Columns);
   for (const TORQAORow& row : rows.Rows) result->Append(row);
+  if (query.Into.Given()) WriteIntoTarget(query.Into, rows, session);
   return result;
 }
 

@@ -5,15 +5,16 @@
 //
 // The result is a "TEMPORARY_TABLE_"+GUID table of the TEMP database,
 // read-only, deleted when the result is freed. Each SELECT block runs on its
-// own (select_block.h) and set operations combine the blocks' rows
-// (set_operation.h). Shapes whose operators do not exist yet raise "Query
-// shape is not supported yet" (10399).
+// own (select_block.h), running its nested queries (nested_queries.h), and
+// set operations combine the blocks' rows (set_operation.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sqlengine/exec/query/query_row_set.h"
+#include "sqlengine/sql/expr/row_source.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 
@@ -21,10 +22,18 @@ namespace duz {
 
 class TORQSQLUnion;
 
+// The cursor over a result table; the table goes with the cursor.
+class TORQQueryResultCursor : public TORQLocalCursor {
+ public:
+  TORQQueryResultCursor(TORQLocalSession& session, const std::string& tableName);
+  ~TORQQueryResultCursor() override;
+};
+
 class TORQQueryResult {
  public:
-  // Creates the result table with `fields` in the TEMP database.
-  explicit TORQQueryResult(const TORQFieldDefs& fields);
+  // Creates the result table with `fields` in the TEMP database, seen
+  // through a cursor of `session`.
+  TORQQueryResult(TORQLocalSession& session, const std::vector<TORQAOResultColumn>& fields);
   ~TORQQueryResult();
   TORQQueryResult(const TORQQueryResult&) = delete;
   TORQQueryResult& operator=(const TORQQueryResult&) = delete;
@@ -32,14 +41,21 @@ class TORQQueryResult {
   TORQLocalCursor& Cursor() { return *cursor_; }
   const std::string& TableName() const { return tableName_; }
   void Append(const std::vector<TORQVariant>& row);
+  // The cursor for a query component's result set (read-only).
+  std::unique_ptr<TORQLocalCursor> ReleaseCursor();
 
  private:
   std::string tableName_;
-  std::unique_ptr<TORQLocalSession> session_;
-  std::unique_ptr<TORQLocalCursor> cursor_;
+  std::unique_ptr<TORQQueryResultCursor> cursor_;
   std::vector<uint8_t> buffer_;
 };
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session);
+// The rows of the query in their final order, without a result table.
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session);
+
+// A nested query (derived table): its result columns and rows, in order.
+void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,
+                    std::vector<TORQAORow>& rows);
 
 }  // namespace duz

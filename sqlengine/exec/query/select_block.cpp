@@ -1,15 +1,17 @@
 #include "sqlengine/exec/query/select_block.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text.h"
+#include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/nested_queries.h"
+#include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
+#include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/query/query_row_buffer.h"
 #include "sqlengine/exec/query/result_column_names.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/orq_raise.h"
-#include "sqlengine/session/local_cursor.h"
 #include "sqlengine/sql/expr/expr_node_aggregated.h"
 #include "sqlengine/sql/expr/expr_node_field.h"
 
@@ -24,29 +26,26 @@ uint8_t PlainType(uint8_t type) {
   return type;
 }
 
-bool IsNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
+  return qualifier.empty() || SameText(qualifier, column.Alias) || SameText(qualifier, column.TableName);
 }
 
 // One output column of a block: a column of the input or an expression.
 struct TORQAOColumn {
-  std::string Name;       // result name
-  std::string Qualifier;  // of a plain column
-  std::string Source;     // the input column's own name (plain column)
-  int Input = -1;         // input column index, -1 for an expression
+  std::string Name;  // result name
+  int Input = -1;    // input column index, -1 for an expression
   TORQExpression* Expression = nullptr;
 };
 
-class TORQAOSingleTableBlock {
+class TORQAOBlock {
  public:
-  TORQAOSingleTableBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
+  TORQAOBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
       : select_(select), orderBy_(orderBy), session_(session) {}
 
   TORQAORowSet Run() {
     OpenInput();
     BuildColumns();
     ResolveOrderBy();
-    if (select_.Where) select_.Where->Bind(row_);
     for (TORQAOColumn& c : columns_)
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
@@ -59,55 +58,66 @@ class TORQAOSingleTableBlock {
   }
 
  private:
+  // The FROM tree with WHERE pushed in; its rows are the block's input.
   void OpenInput() {
-    const TORQTableReference& ref = *select_.From[0];
-    TORQCursorSettings cs;
-    cs.TableName = ref.Table.TableName;
-    cs.ReadOnly = true;
-    input_ = std::make_unique<TORQLocalCursor>(session_, cs);
-    input_->OpenTable();
-    for (int i = 0; i < input_->ColumnCount(); ++i) {
-      TORQColumnInfo info = input_->Column(i);
-      info.Alias = ref.Table.Alias;
-      info.TableName = ref.Table.TableName;
-      row_.Columns.push_back(info);
+    const TORQTableReference& first = *select_.From[0];
+    if (first.Kind == trkTable) {
+      tableName_ = first.Table.TableName;
+      tableAlias_ = first.Table.Alias;
     }
+    TORQAOFromBuilder builder(session_, [this](TORQSQLUnion& q, std::vector<TORQColumnInfo>& c, std::vector<TORQAORow>& r) {
+      RunNestedQuery(q, session_, c, r);
+    });
+    input_ = builder.Build(select_);
+    row_.Columns = input_->Row().Columns;
     row_.Values.resize(row_.Columns.size());
   }
 
-  int InputColumn(const std::string& qualifier, const std::string& name) const {
-    const TORQTableReference& ref = *select_.From[0];
-    if (!qualifier.empty() && !SameText(qualifier, ref.Table.Alias) && !SameText(qualifier, ref.Table.TableName))
-      RaiseORQFmt(kErrInvalidQualifier, "Invalid table name in reference. Table name = %s, table alias = %s, tname = %s",
-                  ref.Table.TableName.c_str(), ref.Table.Alias.c_str(), qualifier.c_str());
-    for (size_t i = 0; i < row_.Columns.size(); ++i)
-      if (SameText(row_.Columns[i].Name, name)) return static_cast<int>(i);
-    RaiseORQFmt(kErrFieldNotFound, "Cannot find field %s in table %s", name.c_str(), ref.Table.TableName.c_str());
+  [[noreturn]] void RaiseQualifier(const std::string& qualifier) const {
+    RaiseORQFmt(kErrInvalidQualifier, "Invalid table name in reference. Table name = %s, table alias = %s, tname = %s",
+                tableName_.c_str(), tableAlias_.c_str(), qualifier.c_str());
   }
 
-  void AddInputColumn(int input, const std::string& qualifier, const std::string& name) {
+  bool KnownQualifier(const std::string& qualifier) const {
+    for (const TORQColumnInfo& c : row_.Columns)
+      if (!qualifier.empty() && Qualifies(c, qualifier)) return true;
+    return false;
+  }
+
+  int InputColumn(const std::string& qualifier, const std::string& name) const {
+    if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
+    const int index = ResolveColumn(row_, qualifier, name);
+    if (index >= 0) return index;
+    RaiseORQFmt(kErrQueryFieldNotFound, "Cannot find field %s in table %s", name.c_str(), tableName_.c_str());
+  }
+
+  void AddInputColumn(int input, std::vector<std::string>& names, const std::string& name) {
     TORQAOColumn c;
     c.Input = input;
-    c.Qualifier = qualifier;
-    c.Source = row_.Columns[static_cast<size_t>(input)].Name;
-    c.Name = name;
     columns_.push_back(c);
-    fields_.Add(name, PlainType(row_.Columns[static_cast<size_t>(input)].Type),
-                row_.Columns[static_cast<size_t>(input)].Size);
+    const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(input)];
+    fields_.push_back({"", PlainType(info.Type), info.Size});
+    names.push_back(name.empty() ? info.Name : name);
+  }
+
+  // T.* takes the columns of T; * every column but the second copy of a
+  // column a join merged with its twin.
+  void AddAllColumns(const std::string& qualifier, std::vector<std::string>& names) {
+    if (!qualifier.empty() && !KnownQualifier(qualifier)) RaiseQualifier(qualifier);
+    for (size_t i = 0; i < row_.Columns.size(); ++i) {
+      const TORQColumnInfo& info = row_.Columns[i];
+      if (qualifier.empty() ? !info.QualifiedOnly : Qualifies(info, qualifier))
+        AddInputColumn(static_cast<int>(i), names, "");
+    }
   }
 
   void BuildColumns() {
     std::vector<std::string> names;
     for (TORQSelectListItem& item : select_.Items) {
       if (item.AllFields) {
-        if (!item.Qualifier.empty()) InputColumn(item.Qualifier, row_.Columns[0].Name);
-        for (size_t i = 0; i < row_.Columns.size(); ++i) {
-          AddInputColumn(static_cast<int>(i), item.Qualifier, "");
-          names.push_back(row_.Columns[i].Name);
-        }
+        AddAllColumns(item.Qualifier, names);
       } else if (!item.IsExpression) {
-        AddInputColumn(InputColumn(item.Qualifier, item.FieldName), item.Qualifier, "");
-        names.push_back(item.Pseudonym.empty() ? item.FieldName : item.Pseudonym);
+        AddInputColumn(InputColumn(item.Qualifier, item.FieldName), names, item.Pseudonym);
       } else {
         TORQAOColumn c;
         c.Expression = item.Expression.get();
@@ -118,37 +128,31 @@ class TORQAOSingleTableBlock {
         const uint8_t type = PlainType(c.Expression->ResultType());
         if ((type == aftString || type == aftWideString || type == aftBytes || type == aftVarBytes) && size <= 0)
           size = 255;
-        fields_.Add("", type, size);
+        fields_.push_back({"", type, size});
       }
     }
-    if (select_.SelectAll && select_.Items.empty())
-      for (size_t i = 0; i < row_.Columns.size(); ++i) {
-        AddInputColumn(static_cast<int>(i), "", "");
-        names.push_back(row_.Columns[i].Name);
-      }
+    if (select_.SelectAll && select_.Items.empty()) AddAllColumns("", names);
     NameResultColumns(names);
     for (size_t i = 0; i < names.size(); ++i) {
       columns_[i].Name = names[i];
-      fields_[static_cast<int>(i)].Name = names[i];
+      fields_[i].Name = names[i];
     }
   }
 
   void ResolveOrderBy() {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
-      if (s.Qualifier.empty() && IsNumber(s.Column)) {
-        const long n = std::stol(s.Column);
-        if (n < 1 || n > static_cast<long>(columns_.size()))
-          RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(n));
-        column = static_cast<int>(n - 1);
+      if (IsOrderByNumber(s.Qualifier, s.Column)) {
+        column = OrderByColumnIndex(s.Column, columns_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
-          if (s.Qualifier.empty() && SameText(c.Name, s.Column)) column = static_cast<int>(i);
-          else if (c.Input >= 0 && SameText(c.Source, s.Column) &&
-                   (s.Qualifier.empty() || SameText(s.Qualifier, select_.From[0]->Table.Alias) ||
-                    SameText(s.Qualifier, select_.From[0]->Table.TableName)))
+          if (s.Qualifier.empty() && SameText(c.Name, s.Column)) {
             column = static_cast<int>(i);
+          } else if (c.Input >= 0) {
+            const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(c.Input)];
+            if (SameText(info.Name, s.Column) && Qualifies(info, s.Qualifier)) column = static_cast<int>(i);
+          }
         }
         if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
       }
@@ -164,21 +168,28 @@ class TORQAOSingleTableBlock {
     if (!grouped_) return;
     for (size_t i = 0; i < select_.GroupBy.size(); ++i) {
       const TORQSortSpecification& g = select_.GroupBy[i];
-      int input = -1;
-      for (size_t k = 0; k < row_.Columns.size() && input < 0; ++k)
-        if (SameText(row_.Columns[k].Name, g.Column)) input = static_cast<int>(k);
+      const int input = ResolveColumn(row_, g.Qualifier, g.Column);
       if (input < 0)
         RaiseORQFmt(kErrGroupByField, "Invalid field for 'GROUP BY.' Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d",
-                    select_.From[0]->Table.TableName.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
+                    tableName_.c_str(), g.Column.c_str(), static_cast<int>(i), 0);
       groupColumns_.push_back(input);
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
       const TORQAOColumn& c = columns_[i];
       if (c.Input < 0 || std::find(groupColumns_.begin(), groupColumns_.end(), c.Input) != groupColumns_.end()) continue;
+      const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(c.Input)];
       RaiseORQFmt(kErrNotGrouped,
                   "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, Found field name = '%s'",
-                  select_.From[0]->Table.TableName.c_str(), c.Source.c_str(), static_cast<int>(i), c.Name.c_str());
+                  info.TableName.c_str(), info.Name.c_str(), static_cast<int>(i), c.Name.c_str());
     }
+    // An expression item sees a group through its group columns and
+    // aggregates only; any other column would take the run's last value.
+    for (const TORQAOColumn& c : columns_)
+      if (c.Expression && !ReadsGroupColumnsOnly(*c.Expression->Root()))
+        RaiseORQFmt(kErrGroupByExpression,
+                    "Expression (Name=\"%s\", DisplayName=\"%s\") cannot be used with GROUP BY. Possibly expression is "
+                    "not aggregate, but it uses fields not included into group fields",
+                    c.Name.c_str(), c.Name.c_str());
   }
 
   // Runs of equal group values (in group-column order) give one row each;
@@ -256,20 +267,17 @@ class TORQAOSingleTableBlock {
   }
 
   void ReadRows() {
-    std::vector<uint8_t> buffer = input_->NewRecordBuffer();
-    input_->SetToBegin();
-    while (input_->GetRecord(buffer.data(), nmNext) == nrOk) {
-      for (size_t i = 0; i < row_.Values.size(); ++i) row_.Values[i] = input_->GetFieldValue(buffer.data(), static_cast<int>(i));
-      if (select_.Where) {
-        const TORQVariant& pass = select_.Where->Evaluate();
-        if (pass.IsNull() || !pass.AsBoolean()) continue;
-      }
-      if (grouped_)
-        inputRows_.push_back(row_.Values);
-      else
-        rows_.push_back(OutputRow());
+    std::vector<TORQAORow> input;
+    input_->Produce(input);
+    if (grouped_) {
+      inputRows_ = std::move(input);
+      return;
     }
-    input_->FreeRecordBuffer(buffer.data());
+    rows_.reserve(input.size());
+    for (TORQAORow& r : input) {
+      row_.Values = std::move(r);
+      rows_.push_back(OutputRow());
+    }
   }
 
   int CompareRows(const std::vector<TORQVariant>& a, const std::vector<TORQVariant>& b, size_t column) const {
@@ -313,7 +321,7 @@ class TORQAOSingleTableBlock {
 
   TORQAORowSet Materialise() {
     TORQAORowSet result;
-    for (int i = 0; i < fields_.Count(); ++i) result.Columns.push_back({fields_[i].Name, fields_[i].DeclaredType, fields_[i].Size});
+    result.Columns = std::move(fields_);
     const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
     const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
     for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
@@ -324,10 +332,11 @@ class TORQAOSingleTableBlock {
   TORQSQLSelect& select_;
   std::vector<TORQSortSpecification>& orderBy_;
   TORQLocalSession& session_;
-  std::unique_ptr<TORQLocalCursor> input_;
+  std::string tableName_, tableAlias_;  // the first table of FROM, for messages
+  std::unique_ptr<TORQAOSource> input_;
   TORQAORowBuffer row_;
   std::vector<TORQAOColumn> columns_;
-  TORQFieldDefs fields_;
+  std::vector<TORQAOResultColumn> fields_;
   std::vector<std::pair<int, bool>> sort_;
   std::vector<std::vector<TORQVariant>> rows_;
   bool grouped_ = false;
@@ -335,19 +344,13 @@ class TORQAOSingleTableBlock {
   std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
 };
 
-bool SingleTableBlock(const TORQSQLSelect& select) {
-  if (select.From.size() != 1 || select.From[0]->Kind != trkTable || select.From[0]->Table.InMemory ||
-      !select.From[0]->Table.DatabaseName.empty())
-    return false;
-  return true;
-}
-
 }  // namespace
 
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
-  if (!SingleTableBlock(select)) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
-  return TORQAOSingleTableBlock(select, orderBy, session).Run();
+  TORQAONestedQueries nested(session);
+  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
+  return TORQAOBlock(select, orderBy, session).Run();
 }
 
 }  // namespace duz

@@ -1,9 +1,9 @@
 #include "sqlengine/exec/query/set_operation.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text.h"
+#include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/exec/query/select_block.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -106,10 +106,6 @@ void RemoveAdjacentDuplicates(TORQAORowSet& rows) {
   rows.Rows.erase(end, rows.Rows.end());
 }
 
-bool IsNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 }  // namespace
 
 TORQAORowSet CombineRowSets(const TORQQueryExprNode& node, TORQAORowSet left, TORQAORowSet right) {
@@ -178,11 +174,8 @@ void SortRowSet(TORQAORowSet& rows, const std::vector<TORQSortSpecification>& or
   std::vector<std::pair<size_t, bool>> keys;
   for (const TORQSortSpecification& s : orderBy) {
     int column = -1;
-    if (s.Qualifier.empty() && IsNumber(s.Column)) {
-      const long k = std::stol(s.Column);
-      if (k < 1 || k > static_cast<long>(rows.Columns.size()))
-        RaiseORQFmt(kErrOrderByNumber, "Invalid field number in ORDER BY clause: %d", static_cast<int>(k));
-      column = static_cast<int>(k - 1);
+    if (IsOrderByNumber(s.Qualifier, s.Column)) {
+      column = OrderByColumnIndex(s.Column, rows.Columns.size());
     } else {
       column = ColumnNamed(rows.Columns, s.Column);
       if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());

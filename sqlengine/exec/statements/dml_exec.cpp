@@ -2,7 +2,9 @@
 #include <exception>
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
+#include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_delete.h"
 #include "sqlengine/exec/statements/sql_insert.h"
 #include "sqlengine/exec/statements/sql_update.h"
@@ -65,18 +67,32 @@ class TORQImplicitTransaction {
 }  // namespace
 
 void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
-  TORQSingleTableQuery query(execution, *this, kExternalTable, true);
-  std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
-  execution.ReadOnlyResult = !execution.LiveRequested;
-  execution.ResultCursor = std::move(cursor);
+  // Only a single-table block can be live: the table itself seen through the
+  // rows that pass WHERE. Every other result is a read-only copy.
+  const bool live = TORQSingleTableQuery::Serves(*this) &&
+                    (execution.LiveRequested || TORQSingleTableQuery::ReadsOtherDatabase(*this));
+  if (live) {
+    TORQSingleTableQuery query(execution, *this, kExternalTable, true);
+    std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
+    execution.ReadOnlyResult = !execution.LiveRequested;
+    execution.ResultCursor = std::move(cursor);
+    return;
+  }
+  std::unique_ptr<TORQQueryResult> result = ExecuteQuery(*this, *execution.Session);
+  execution.ReadOnlyResult = true;
+  execution.ResultCursor = result->ReleaseCursor();
 }
 
 void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
   if (Query) {
     // Rows of the query are gathered first, so that inserting into the
-    // table the query reads does not feed the query.
-    TORQSingleTableQuery source(execution, *Query, kExternalTable, true);
-    TORQLocalCursor& from = source.Cursor();
+    // table the query reads does not feed the query. A single-table query
+    // reads the table itself; any other runs through the query executor.
+    std::unique_ptr<TORQSingleTableQuery> source;
+    std::unique_ptr<TORQQueryResult> result;
+    if (TORQSingleTableQuery::Serves(*Query)) source = std::make_unique<TORQSingleTableQuery>(execution, *Query, kExternalTable, true);
+    else result = ExecuteQuery(*Query, *execution.Session);
+    TORQLocalCursor& from = source ? source->Cursor() : result->Cursor();
     TORQStatementTable target(execution, Table, kExternalTable);
     TORQLocalCursor& to = target.Cursor();
     to.OpenTable();
@@ -90,13 +106,24 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
       }
     }
     std::vector<std::vector<TORQVariant>> rows;
-    for (const TORQRecordId& id : source.RowIds()) {
-      if (!from.MoveToRecordId(id)) continue;
-      TORQStatementRecord record(from);
-      if (from.GetRecord(record.Data(), nmCurrent) != nrOk) continue;
+    auto take = [&](TORQStatementRecord& record) {
       std::vector<TORQVariant> values;
       for (size_t i = 0; i < targets.size(); ++i) values.push_back(from.GetFieldValue(record.Data(), static_cast<int>(i)));
       rows.push_back(std::move(values));
+    };
+    if (source) {
+      for (const TORQRecordId& id : source->RowIds()) {
+        if (!from.MoveToRecordId(id)) continue;
+        TORQStatementRecord record(from);
+        if (from.GetRecord(record.Data(), nmCurrent) == nrOk) take(record);
+      }
+    } else {
+      from.SetToBegin();
+      for (;;) {
+        TORQStatementRecord record(from);
+        if (from.GetRecord(record.Data(), nmNext) != nrOk) break;
+        take(record);
+      }
     }
     TORQImplicitTransaction transaction(target);
     for (const std::vector<TORQVariant>& values : rows) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sqlengine/exec/statements/sql_select.h"
+#include "sqlengine/orq_exception.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
@@ -75,6 +76,24 @@ TORQSingleTableQuery::TORQSingleTableQuery(TORQSQLExecution& execution, TORQSQLU
   if (!columns.empty()) c.SetProjection(columns);
   const std::string order = OrderFieldList(orderBy, columns);
   if (!order.empty()) c.SetIndexByFields(order);
+}
+
+bool TORQSingleTableQuery::Serves(TORQSQLUnion& query) {
+  try {
+    TORQSQLSelect& select = RequireSingleTable(query);
+    const std::vector<std::string> columns = ProjectionOf(select);
+    OrderFieldList(query.OrderBy.empty() ? select.OrderBy : query.OrderBy, columns);
+  } catch (const EORQException& e) {
+    if (e.NativeError() == 30997) return false;
+    throw;
+  }
+  return true;
+}
+
+bool TORQSingleTableQuery::ReadsOtherDatabase(TORQSQLUnion& query) {
+  const TORQSQLSelect* select = query.SingleSelect();
+  return select && select->From.size() == 1 && select->From[0]->Kind == trkTable &&
+         !select->From[0]->Table.DatabaseName.empty();
 }
 
 std::vector<TORQRecordId> TORQSingleTableQuery::RowIds() {

@@ -20,6 +20,11 @@ class TORQSingleTableQuery {
   // `projection`, the select list and ORDER BY are applied too; without it
   // the query must be "select * from table [where ...]".
   TORQSingleTableQuery(TORQSQLExecution& execution, TORQSQLUnion& query, const char* externalPrefix, bool projection);
+  // The query has the shape above (with the select list and ORDER BY).
+  static bool Serves(TORQSQLUnion& query);
+  // It reads a table of another database or of MEMORY, which only this
+  // path opens.
+  static bool ReadsOtherDatabase(TORQSQLUnion& query);
 
   TORQStatementTable& Table() { return *table_; }
   TORQLocalCursor& Cursor() { return table_->Cursor(); }

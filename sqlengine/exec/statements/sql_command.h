@@ -45,6 +45,8 @@ class TORQSQLCommand {
   int32_t RowsAffected() const { return rowsAffected_; }
   // Query commands give a result; the others none.
   virtual bool HasResult() const { return false; }
+  // Where the sub-queries of this command's expressions find their runner.
+  TORQSQLSubqueryHost& SubqueryHost() { return host_; }
 
  protected:
   // ---- token cursor ----

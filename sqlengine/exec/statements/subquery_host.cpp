@@ -6,24 +6,43 @@
 namespace duz {
 namespace {
 
-// Running a nested query needs the query execution it is handed to; until a
-// statement is executed, nothing evaluates it.
 [[noreturn]] void NotRunnable() { RaiseORQ(30998, "Nested query execution is not available"); }
 
 }  // namespace
 
-TORQSQLSubquery::TORQSQLSubquery(std::unique_ptr<TORQSQLUnion> query) : query_(std::move(query)) {}
+TORQSQLSubquery::TORQSQLSubquery(std::unique_ptr<TORQSQLUnion> query, TORQSQLSubqueryHost& host)
+    : query_(std::move(query)), host_(host) {}
 TORQSQLSubquery::~TORQSQLSubquery() = default;
 
-void TORQSQLSubquery::Open() { NotRunnable(); }
-int TORQSQLSubquery::FieldCount() const { NotRunnable(); }
-TAdvancedFieldType TORQSQLSubquery::FieldType(int) const { NotRunnable(); }
-bool TORQSQLSubquery::Next() { NotRunnable(); }
-const TORQVariant& TORQSQLSubquery::FieldValue(int) const { NotRunnable(); }
+// The runner keeps the rows for the statement's run, so asking again is cheap.
+const TORQNestedQueryRows& TORQSQLSubquery::Rows() const {
+  if (!host_.Runner()) NotRunnable();
+  return host_.Runner()->Run(*query_);
+}
+
+void TORQSQLSubquery::Open() {
+  Rows();
+  next_ = 0;
+}
+
+int TORQSQLSubquery::FieldCount() const { return static_cast<int>(Rows().Types.size()); }
+
+TAdvancedFieldType TORQSQLSubquery::FieldType(int index) const { return Rows().Types.at(static_cast<size_t>(index)); }
+
+bool TORQSQLSubquery::Next() {
+  if (next_ >= Rows().Rows.size()) return false;
+  ++next_;
+  return true;
+}
+
+const TORQVariant& TORQSQLSubquery::FieldValue(int index) const {
+  return Rows().Rows.at(next_ - 1).at(static_cast<size_t>(index));
+}
+
 void TORQSQLSubquery::Close() {}
 
 std::unique_ptr<IORQSubquery> TORQSQLSubqueryHost::ParseSubquery(TORQLexer& lexer) {
-  return std::make_unique<TORQSQLSubquery>(std::make_unique<TORQSQLUnion>(lexer, true));
+  return std::make_unique<TORQSQLSubquery>(std::make_unique<TORQSQLUnion>(lexer, true), *this);
 }
 
 int64_t TORQSQLSubqueryHost::LastAutoInc(const std::string&, bool, const std::string&) { NotRunnable(); }

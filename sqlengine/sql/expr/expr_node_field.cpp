@@ -19,6 +19,7 @@ TColumnLookup FindColumn(const IORQRowSource& source, const std::string& qualifi
   for (int i = 0; i < source.ColumnCount(); ++i) {
     const TORQColumnInfo& col = source.Column(i);
     if (!SameName(col.Name, name) && !SameName(col.OutputName, name)) continue;
+    if (qualifier.empty() && col.QualifiedOnly) continue;
     if (!qualifier.empty() && !SameName(col.TableName, qualifier) && !SameName(col.Alias, qualifier)) continue;
     if (index < 0) {
       index = i;

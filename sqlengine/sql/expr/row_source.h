@@ -18,6 +18,9 @@ struct TORQColumnInfo {
   std::string Alias;       // alias of that table in the statement (may be empty)
   TAdvancedFieldType Type = aftUnknown;
   int32_t Size = 0;        // declared size of string and byte columns
+  // The second copy of a column a join merged with its twin (USING, NATURAL):
+  // found only through its table's qualifier.
+  bool QualifiedOnly = false;
 };
 
 class IORQRowSource {

@@ -55,6 +55,24 @@ TEST_F(GroupingQuery, DistinctAggregatesMatchSQLite) {
   ExpectMatchesSQLite(cases);
 }
 
+TEST_F(GroupingQuery, ExpressionsOverGroupColumnsMatchSQLite) {
+  ExpectMatchesSQLite({
+      {"SELECT A + 1, COUNT(*) * 2, SUM(V) / COUNT(*) + A FROM T WHERE A IS NOT NULL GROUP BY A", "", false},
+      {"SELECT Name, A, MAX(V) - MIN(V) FROM T GROUP BY Name, A", "", false},
+      {"SELECT COUNT(*) + 1, 5 FROM T", "", true},
+  });
+}
+
+TEST_F(GroupingQuery, ColumnsOutsideTheGroup) {
+  ExpectErrors({
+      {"SELECT A + 1 AS B, COUNT(*) FROM T GROUP BY Name", 10317,
+       "Expression (Name=\"B\", DisplayName=\"B\") cannot be used with GROUP BY. Possibly expression is not "
+       "aggregate, but it uses fields not included into group fields"},
+      {"SELECT Id + SUM(V) AS W FROM T", 10317, "Expression (Name=\"W\", DisplayName=\"W\") cannot be used"},
+      {"SELECT Name, COUNT(*) - A AS W FROM T GROUP BY Name", 10317, "(Name=\"W\""},
+  });
+}
+
 TEST_F(GroupingQuery, HavingThatTheGroupingCannotTake) {
   ExpectErrors({
       {"SELECT Id FROM T HAVING Id > 1", 20244, "'Having' condition is not applicable"},

@@ -80,6 +80,11 @@ class SQLiteCopy {
       Exec(sql);
     }
   }
+  // Tables made by a script of statements separated by ";".
+  explicit SQLiteCopy(const std::string& script) {
+    sqlite3_open(":memory:", &db_);
+    Exec(script);
+  }
   ~SQLiteCopy() { sqlite3_close(db_); }
 
   TextRows Query(const std::string& sql) {
@@ -121,6 +126,26 @@ class SQLiteCopy {
   sqlite3* db_ = nullptr;
 };
 
+// Every row of an open cursor as text, in the cursor's order.
+inline TextRows CursorRows(TORQLocalCursor& c) {
+  std::vector<uint8_t> buf = c.NewRecordBuffer();
+  TextRows out;
+  c.SetToBegin();
+  while (c.GetRecord(buf.data(), nmNext) == nrOk) {
+    std::string row;
+    for (int f = 0; f < c.FieldCount(); ++f) {
+      if (f) row += '|';
+      const TORQVariant v = c.GetFieldValue(buf.data(), f);
+      if (v.IsNull()) row += "NULL";
+      else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
+      else row += v.AsString();
+    }
+    out.push_back(row);
+  }
+  c.FreeRecordBuffer(buf.data());
+  return out;
+}
+
 // Runs a query statement through the engine and reads its result back.
 struct EngineQuery {
   explicit EngineQuery(TORQLocalSession& session, const std::string& sql) : parsed(ParseStatement(sql)) {
@@ -131,25 +156,7 @@ struct EngineQuery {
     for (int i = 0; i < result->Cursor().FieldCount(); ++i) names.push_back(result->Cursor().Column(i).Name);
     return names;
   }
-  TextRows Rows() {
-    TORQLocalCursor& c = result->Cursor();
-    std::vector<uint8_t> buf = c.NewRecordBuffer();
-    TextRows out;
-    c.SetToBegin();
-    while (c.GetRecord(buf.data(), nmNext) == nrOk) {
-      std::string row;
-      for (int f = 0; f < c.FieldCount(); ++f) {
-        if (f) row += '|';
-        const TORQVariant v = c.GetFieldValue(buf.data(), f);
-        if (v.IsNull()) row += "NULL";
-        else if (v.Type() == bftDouble) row += SQLiteCopy::Number(v.AsDouble());
-        else row += v.AsString();
-      }
-      out.push_back(row);
-    }
-    c.FreeRecordBuffer(buf.data());
-    return out;
-  }
+  TextRows Rows() { return CursorRows(result->Cursor()); }
   ParsedStatement parsed;
   std::unique_ptr<TORQQueryResult> result;
 };
@@ -171,6 +178,27 @@ struct ErrorCase {
   std::string Text;  // a part of the message
 };
 
+inline void ExpectMatchesSQLite(TORQLocalSession& session, SQLiteCopy& sqlite, const std::vector<CorpusCase>& cases) {
+  for (const CorpusCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EngineQuery q(session, c.Sql);
+    const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
+    if (c.Ordered)
+      EXPECT_EQ(q.Rows(), expected);
+    else
+      EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
+  }
+}
+
+inline void ExpectErrors(TORQLocalSession& session, const std::vector<ErrorCase>& cases) {
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto [code, text] = ErrorOf([&] { EngineQuery q(session, c.Sql); });
+    EXPECT_EQ(code, c.Code);
+    EXPECT_NE(text.find(c.Text), std::string::npos) << text;
+  }
+}
+
 // The table "T" in a database file and in SQLite, with a session on the file.
 class QueryFileTest : public ::testing::Test {
  protected:
@@ -184,26 +212,8 @@ class QueryFileTest : public ::testing::Test {
   }
   void TearDown() override { session->Disconnect(); }
 
-  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) {
-    for (const CorpusCase& c : cases) {
-      SCOPED_TRACE(c.Sql);
-      EngineQuery q(*session, c.Sql);
-      const TextRows expected = sqlite.Query(c.SQLiteSql.empty() ? c.Sql : c.SQLiteSql);
-      if (c.Ordered)
-        EXPECT_EQ(q.Rows(), expected);
-      else
-        EXPECT_EQ(Sorted(q.Rows()), Sorted(expected));
-    }
-  }
-
-  void ExpectErrors(const std::vector<ErrorCase>& cases) {
-    for (const ErrorCase& c : cases) {
-      SCOPED_TRACE(c.Sql);
-      const auto [code, text] = ErrorOf([&] { EngineQuery q(*session, c.Sql); });
-      EXPECT_EQ(code, c.Code);
-      EXPECT_NE(text.find(c.Text), std::string::npos) << text;
-    }
-  }
+  void ExpectMatchesSQLite(const std::vector<CorpusCase>& cases) { test::ExpectMatchesSQLite(*session, sqlite, cases); }
+  void ExpectErrors(const std::vector<ErrorCase>& cases) { test::ExpectErrors(*session, cases); }
 
   std::vector<QueryRow> rows_;
   TempDir dir;

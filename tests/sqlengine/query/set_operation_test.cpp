@@ -2,6 +2,8 @@
 // SQLite on the same rows; INTERSECT ALL and EXCEPT ALL, which SQLite lacks,
 // are checked against SQLite's INTERSECT/EXCEPT over rows numbered within
 // their duplicates (the standard's min(m, n) and max(m - n, 0) copies).
+#include <random>
+
 #include "query_fixture.h"
 
 namespace duz {
@@ -67,7 +69,56 @@ TEST_F(SetOperationQuery, ResultsMatchSQLite) {
       // Text and numbers meet in a text column.
       {"SELECT Name FROM T UNION SELECT Id FROM T", "", false},
       {"SELECT COUNT(*), SUM(V) FROM T WHERE A = 3 UNION SELECT COUNT(*), SUM(V) FROM T WHERE A = 9", "", false},
+      // The shape of a totals query: grouped members of at most one row,
+      // a constant 0 where another member sums; a member whose WHERE takes
+      // nothing gives no row, and a row two members give alike is kept once.
+      {"SELECT A, SUM(V) AS S, COUNT(*) AS N, 0 AS Z FROM T WHERE A = 3 AND Id < 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), SUM(V * 2) FROM T WHERE A = 3 AND Id >= 4 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 7 GROUP BY A "
+       "UNION SELECT A, SUM(V), COUNT(*), 0 FROM T WHERE A = 3 AND Id < 4 GROUP BY A",
+       "", false},
   });
+}
+
+// A random set-operation tree over ranges of T, written once in the dialect
+// (parentheses give the grouping) and once for SQLite (each operand a
+// sub-select; ALL forms of INTERSECT and EXCEPT over numbered duplicates).
+struct RandomExpression {
+  std::string Dialect, SQLite;
+};
+
+RandomExpression RandomTree(std::mt19937& rng, int depth) {
+  if (depth == 0 || rng() % 3 == 0) {
+    const int lo = static_cast<int>(rng() % 10) + 1, hi = lo + static_cast<int>(rng() % 6);
+    const std::string leaf = "SELECT A, Name FROM T WHERE Id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+    return {leaf, leaf};
+  }
+  const RandomExpression l = RandomTree(rng, depth - 1), r = RandomTree(rng, depth - 1);
+  static const char* const kOps[] = {"UNION", "INTERSECT", "EXCEPT"};
+  const std::string op = kOps[rng() % 3];
+  const bool all = rng() % 2 == 0;
+  RandomExpression e;
+  e.Dialect = "(" + l.Dialect + ") " + op + (all ? " ALL " : " ") + "(" + r.Dialect + ")";
+  if (all && op != "UNION") {
+    auto numbered = [](const std::string& q) {
+      return "SELECT A, Name, ROW_NUMBER() OVER (PARTITION BY A, Name) FROM (" + q + ")";
+    };
+    e.SQLite = "SELECT A, Name FROM (" + numbered(l.SQLite) + " " + op + " " + numbered(r.SQLite) + ")";
+  } else {
+    e.SQLite = "SELECT * FROM (" + l.SQLite + ") " + op + (all ? " ALL " : " ") + "SELECT * FROM (" + r.SQLite + ")";
+  }
+  return e;
+}
+
+TEST_F(SetOperationQuery, RandomExpressionsMatchSQLite) {
+  std::mt19937 rng(20261213);
+  std::vector<test::CorpusCase> cases;
+  for (int i = 0; i < 150; ++i) {
+    const RandomExpression e = RandomTree(rng, 3);
+    if (e.Dialect.rfind("SELECT", 0) == 0) continue;  // a lone block
+    cases.push_back({e.Dialect, e.SQLite, false});
+  }
+  ExpectMatchesSQLite(cases);
 }
 
 TEST_F(SetOperationQuery, ColumnsTakeLeftNamesAndUnifiedTypes) {
@@ -89,6 +140,9 @@ TEST_F(SetOperationQuery, Errors) {
       {"SELECT Id FROM T UNION CORRESPONDING SELECT A FROM T", 10338, "Empty field list, item count = 0"},
       {"SELECT Id, A FROM T UNION CORRESPONDING BY (Id, Nope) SELECT Id, A FROM T", 10339, "Cannot find field Nope"},
       {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 2", 10314, "Invalid field number in ORDER BY clause: 2"},
+      {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 0", 10314, "Invalid field number in ORDER BY clause: 0"},
+      {"SELECT Id FROM T UNION SELECT Id FROM T ORDER BY 123456789012345678901", 10314,
+       "Invalid field number in ORDER BY clause: 123456789012345678901"},
       {"SELECT Id FROM T UNION SELECT A FROM T ORDER BY A", 30195, "Column 'A' from ORDER BY clause not found"},
       {"SELECT CURRENT_DATE AS D FROM T UNION SELECT TRUE AS B FROM T", 10335,
        "Cannot compare values for fields: D, B. Error: "},

@@ -107,6 +107,10 @@ TEST_F(SingleTableQuery, ResolutionErrors) {
       {"SELECT Id FROM T ORDER BY A", 30195, "Column 'A' from ORDER BY clause not found"},
       {"SELECT Id, A FROM T ORDER BY 3", 10314, "Invalid field number in ORDER BY clause: 3"},
       {"SELECT Id FROM T ORDER BY 0", 10314, "Invalid field number in ORDER BY clause: 0"},
+      // Numbers beyond any integer type are out of range too, shown as written.
+      {"SELECT Id FROM T ORDER BY 4294967297", 10314, "Invalid field number in ORDER BY clause: 4294967297"},
+      {"SELECT Id FROM T ORDER BY 99999999999999999999", 10314,
+       "Invalid field number in ORDER BY clause: 99999999999999999999"},
       {"SELECT Id FROM T x ORDER BY y.Id", 30195, "Column 'Id' from ORDER BY clause not found"},
       {"SELECT y.Id FROM T x", 10311, "Invalid table name in reference. Table name = T, table alias = x, tname = y"},
       {"SELECT Nope FROM T", 10313, "Cannot find field Nope in table T"},

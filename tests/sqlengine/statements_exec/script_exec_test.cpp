@@ -131,13 +131,34 @@ TEST(ScriptExecution, OpenPresentsTheResultWithParametersAndTheLiveRequest) {
   EXPECT_FALSE(d.query.Active());
 }
 
-TEST(ScriptExecution, QueriesBeyondOneTableAreRefusedByName) {
+TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
   ScriptDb d;
-  for (const char* sql : {"SELECT * FROM Params a, Params b", "SELECT ID_Prm FROM Params GROUP BY ID_Prm",
-                          "SELECT DISTINCT ID_Prm FROM Params", "SELECT ID_Prm + 1 FROM Params",
-                          "SELECT * FROM Params UNION SELECT * FROM Params"}) {
-    SCOPED_TRACE(sql);
-    EXPECT_EQ(NativeErrorOf([&] { d.Rows(sql); }), 30997);
+  d.query.SetRequestLive(true);
+  struct Case {
+    const char* Sql;
+    std::vector<std::string> Rows;  // in order
+  };
+  const Case cases[] = {
+      {"SELECT a.ID_Prm, b.Value2 FROM Params a JOIN Params b ON a.ID_Prm = b.ID_Prm WHERE a.Value2 = 'un' "
+       "ORDER BY 2",
+       {"1|one", "1|un"}},
+      {"SELECT ID_Prm, COUNT(*) FROM Params GROUP BY ID_Prm ORDER BY 1", {"1|2", "2|1", "3|1", "4|1", "5|1"}},
+      {"SELECT DISTINCT ID_Prm FROM Params WHERE ID_Prm < 3 ORDER BY ID_Prm", {"1", "2"}},
+      {"SELECT ID_Prm + 1 AS N FROM Params WHERE ID_Prm > 3 ORDER BY N DESC", {"6", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    d.query.SetSQL(c.Sql);
+    d.query.Open();
+    EXPECT_FALSE(d.query.CanModify());
+    std::vector<std::string> rows;
+    for (d.query.First(); !d.query.Eof(); d.query.Next()) {
+      std::string row;
+      for (int i = 0; i < d.query.FieldCount(); ++i) row += (i ? "|" : "") + d.query.Fields()[i].AsString();
+      rows.push_back(row);
+    }
+    d.query.Close();
+    EXPECT_EQ(rows, c.Rows);
   }
 }
 

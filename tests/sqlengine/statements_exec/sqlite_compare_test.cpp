@@ -46,6 +46,11 @@ const Case kCases[] = {
      "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT * FROM T WHERE c IS NOT NULL", "U"},
     {"insert select columns",
      "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U (a, b) SELECT a, b FROM T WHERE a > 2", "U"},
+    {"insert select join",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT x.a, y.b, x.c + y.c FROM T x JOIN T y ON x.a = y.a + 1", "U"},
+    {"insert select grouped",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U (a, c) SELECT a, SUM(c) FROM T GROUP BY a", "U"},
     {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
 };
 

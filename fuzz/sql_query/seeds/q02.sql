@@ -1,0 +1,1 @@
+SELECT Id, A * 2 + Id AS D, V - 0.5 FROM T WHERE A > 1 OR Name IS NULL ORDER BY 2 DESC, Id

@@ -1,0 +1,1 @@
+SELECT x.Id FROM T x LEFT JOIN U y ON x.A = y.A WHERE y.K IS NULL

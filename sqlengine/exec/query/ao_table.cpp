@@ -1,0 +1,121 @@
+#include "sqlengine/exec/query/ao_table.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+#include "sqlengine/sql/expr/expr_node_boolean.h"
+#include "sqlengine/sql/expr/expr_node_comparison.h"
+#include "sqlengine/sql/expr/expr_node_const.h"
+#include "sqlengine/sql/expr/expr_node_field.h"
+
+namespace duz {
+
+TORQAOTable::TORQAOTable(TORQLocalSession& session, const TORQNamedTable& table)
+    : tableName_(table.TableName), alias_(table.Alias) {
+  TORQCursorSettings cs;
+  cs.TableName = table.TableName;
+  cs.ReadOnly = true;
+  cs.InMemory = table.InMemory;
+  cursor_ = std::make_unique<TORQLocalCursor>(session, cs);
+  cursor_->OpenTable();
+  for (int i = 0; i < cursor_->ColumnCount(); ++i) {
+    TORQColumnInfo info = cursor_->Column(i);
+    info.Alias = table.Alias;
+    info.TableName = table.TableName;
+    row_.Columns.push_back(info);
+  }
+  row_.Values.resize(row_.Columns.size());
+  buffer_ = cursor_->NewRecordBuffer();
+}
+
+TORQAOTable::~TORQAOTable() {
+  try {
+    cursor_->FreeRecordBuffer(buffer_.data());
+  } catch (...) {
+  }
+}
+
+int64_t TORQAOTable::RecordCount() { return cursor_->GetRecordCount(); }
+
+void TORQAOTable::ReadBuffer() {
+  for (size_t i = 0; i < row_.Values.size(); ++i)
+    row_.Values[i] = cursor_->GetFieldValue(buffer_.data(), static_cast<int>(i));
+}
+
+const TORQIndexDef* TORQAOTable::IndexStartingWith(int column) const {
+  const std::string& name = row_.Columns[static_cast<size_t>(column)].Name;
+  TORQIndexDefs& defs = cursor_->IndexDefs();
+  for (int i = 0; i < defs.Count(); ++i) {
+    const TORQIndexDef& def = defs[i];
+    if (!def.Columns.empty() && !def.Columns[0].Descending && SameText(def.Columns[0].FieldName, name)) return &def;
+  }
+  return nullptr;
+}
+
+bool TORQAOTable::FindKeyCondition(int& column, TORQVariant& value) {
+  for (auto& f : filters_) {
+    TORQExprNode* root = f->Root();
+    std::vector<TORQExprNode*> factors;
+    if (dynamic_cast<TORQExprNodeBoolean*>(root) && root->Op == opAnd) {
+      for (auto& o : root->Operands) factors.push_back(o.get());
+    } else {
+      factors.push_back(root);
+    }
+    for (TORQExprNode* factor : factors) {
+      auto* cmp = dynamic_cast<TORQExprNodeComparison*>(factor);
+      TORQExprNodeField* field = nullptr;
+      TORQExprNodeConst* constant = nullptr;
+      bool columnOnLeft = false;
+      if (!cmp || cmp->Op != opEqual || cmp->Partial || cmp->CaseInsensitive ||
+          !cmp->ColumnAgainstConstant(field, constant, columnOnLeft) || constant->Value.IsNull() ||
+          !field->IsBound() || !CanLookUp(field->ColumnIndex()))
+        continue;
+      column = field->ColumnIndex();
+      value = constant->Value;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TORQAOTable::Produce(std::vector<TORQAORow>& out) {
+  int column = -1;
+  TORQVariant value;
+  if (FindKeyCondition(column, value)) {
+    LookUp(column, value, out);
+    return;
+  }
+  if (!lookUpIndex_.empty()) {
+    cursor_->SetIndexByName("");
+    lookUpIndex_.clear();
+  }
+  cursor_->SetToBegin();
+  while (cursor_->GetRecord(buffer_.data(), nmNext) == nrOk) {
+    ReadBuffer();
+    if (Passes()) out.push_back(row_.Values);
+  }
+}
+
+void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQAORow>& out) {
+  if (value.IsNull()) return;
+  const TORQIndexDef* index = IndexStartingWith(column);
+  if (lookUpIndex_ != index->Name) {
+    cursor_->SetIndexByName(index->Name);
+    lookUpIndex_ = index->Name;
+  }
+  const bool caseInsensitive = index->Columns[0].CaseInsensitive;
+  if (!cursor_->FindKey({value}, false, true)) return;
+  // Rows come in the order a scan gives them (by position), as without the index.
+  std::vector<std::pair<TORQRecordId, TORQAORow>> found;
+  for (int r = cursor_->GetRecord(buffer_.data(), nmCurrent); r == nrOk;
+       r = cursor_->GetRecord(buffer_.data(), nmNext)) {
+    ReadBuffer();
+    const TORQVariant& key = row_.Values[static_cast<size_t>(column)];
+    if (key.IsNull() || key.Compare(value, false, false, caseInsensitive) != crEqual) break;
+    if (Passes()) found.emplace_back(TORQCursor::PositionOf(buffer_.data() + cursor_->BookmarkOffset()), row_.Values);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& f : found) out.push_back(std::move(f.second));
+}
+
+}  // namespace duz
