@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sqlengine/storage/database_file.h"
 #include "sqlengine/storage/file_header.h"
@@ -116,6 +117,7 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   void MarkPageFreed(int32_t pageNo) override;
   void PageAboutToBeUsed(int32_t pageNo) override;
 
+  void ForgetMapPages() { mapPages_.clear(); }
   void ReadFullHeader(uint64_t position);
   const TORQPageCipher& CipherFor(uint8_t cipherId);
   void ValidateAgainstFile(TORQPage& page) override;
@@ -172,6 +174,11 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   int32_t commitPagesWritten_ = 0;
   int32_t commitPagesToWrite_ = 0;
   int32_t allocatingSession_ = kInvalidSessionId;
+  // Map pages as last read or written. Another process changes the maps
+  // only under the file lock, so they are kept while this handle holds the
+  // lock, and for as long as the file is open when it is opened
+  // exclusively; an allocation then reads no map page from the file.
+  std::map<int32_t, std::vector<uint8_t>> mapPages_;
 };
 
 }  // namespace duz

@@ -105,6 +105,7 @@ void TORQDiskPageManager::ReplayJournal(const TORQJournalContent& content) {
   SetState(kStateCommitting);
   if (content.OpenCommit) {
     WriteBack(file_, content);
+    ForgetMapPages();  // written back behind the kept copies
     ReadHeader();
     SetState(kStateCommitting);
   }
@@ -173,6 +174,7 @@ void TORQDiskPageManager::UndoCommitInProcess() {
   std::string bytes = journal_->ReadAll();
   TORQJournalContent content = TORQRollbackJournal::Parse(bytes);
   if (content.OpenCommit) WriteBack(file_, content);
+  ForgetMapPages();  // written back behind the kept copies
   journal_->CommitUndone();
   DiscardAllCachedPages();
   ReadHeader();
