@@ -11,7 +11,7 @@ demo="$PWD/build/demo"
 start=$(date +%s%N)
 
 rm -rf "$demo"
-"$bin/make-demo-install" "$demo" --docs "${DEMO_DOCS:-2000}"
+"$bin/make-demo-install" "$demo" --docs "${DEMO_DOCS:-500}"
 echo
 echo "== update of $demo/install"
 (cd "$demo" && "$bin/duzired-batch" install)

@@ -25,7 +25,8 @@ using ::testing::HasSubstr;
 constexpr const char* kSuccess = "[Mise à jour terminée] Votre copie de logiciel a été mis à jour avec succès";
 const std::vector<std::string> kDocumentTables = {"Ventes", "Achats"};
 
-// Takes the year databases out of Ex_Data: the run then has none to migrate.
+// Takes the year databases out of Ex_Data: the run has none to migrate and
+// goes on with the shared work database.
 void SetYearDatabasesAside(const DemoInstall& d) {
   fs::create_directories(d.Root() / "aside");
   for (const char* year : {"DBEX_2019.FDB", "DBEX_2020.FDB"})
@@ -40,24 +41,45 @@ void ExpectUntouched(const std::map<std::string, std::string>& before, const std
   }
 }
 
-// Every step but the year databases': shared work database, settings
-// database, backup, extraction, stamps.
-TEST(DemoUpdate, WithoutYearDatabasesEveryOtherStepRuns) {
+// The whole update: every year database and the shared work database
+// migrated and rebuilt, the settings database migrated, the executable kept
+// as backup, the package extracted, the store stamped.
+TEST(DemoUpdate, TheWholeUpdate) {
   DemoInstall d(20, 3);
-  SetYearDatabasesAside(d);
-  const auto documents = RowCounts(d, "Common/WrkData.FDB", kDocumentTables);
+  const std::vector<std::string> work = {"Ex_Data/DBEX_2019.FDB", "Ex_Data/DBEX_2020.FDB", "Common/WrkData.FDB"};
+  std::map<std::string, std::map<std::string, size_t>> documents;
+  for (const std::string& db : work) documents[db] = RowCounts(d, db, kDocumentTables);
   const auto before = Snapshot(d.Install());
   const ToolResult run = d.Batch();
   ASSERT_EQ(run.exit, 0) << run.out << run.err;
   EXPECT_THAT(run.out, HasSubstr(kSuccess));
   EXPECT_THAT(run.out, HasSubstr("Version : 5.7\nBuild : (Build 1)\n"));
+  EXPECT_THAT(run.out, HasSubstr("Exercice 2019 / "));
+  EXPECT_THAT(run.out, HasSubstr("duzired-batch: update completed (80 documents recomputed"));
 
-  ExpectWorkDatabaseMigrated(d, "Common/WrkData.FDB", documents);
+  for (const std::string& db : work) ExpectWorkDatabaseMigrated(d, db, documents[db]);
   ExpectSettingsDatabase(d, true);
   ExpectStoreStamped(d);
   ExpectPackageExtracted(d, before);
   // Neither the marker nor a database that is not a year's is touched.
   ExpectUntouched(before, Snapshot(d.Install()), {"Ex_Data/Important.txt", "Ex_Data/DBEX_Modele.FDB"});
+}
+
+// On a terminal the bar, the database and the documents done are one line
+// redrawn in place instead of plain lines.
+TEST(DemoUpdate, AProgressLineIsRedrawnOnATerminal) {
+  DemoInstall d(10, 8);
+  int code = -1;
+  const std::string out = Shell("cd '" + d.Root().string() + "' && script -qec '" + DUZ_BIN_DIR +
+                                    "/duzired-batch install' /dev/null",
+                                &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_THAT(out, HasSubstr("\r[10 %] Exercice 2019 / "));
+  EXPECT_THAT(out, HasSubstr(" : ventes 10 documents (100 %)\x1b[K"));
+  EXPECT_THAT(out, HasSubstr(" : achats 10 documents (100 %)\x1b[K"));
+  EXPECT_THAT(out, HasSubstr("\r[100 %] scg.fnc\x1b[K"));
+  EXPECT_THAT(out, ::testing::Not(HasSubstr("Progression : ")));
+  EXPECT_THAT(out, HasSubstr("update completed (40 documents recomputed"));
 }
 
 // The installed version decides what migrates: as a number for the work

@@ -1,20 +1,28 @@
 // Renders the program's windows to PNG files for review: the splash (and
 // its dissolve halfway), the main window idle, the main window mid-run with
 // the circular display and the year caption shown, the engines' password
-// forms and progress window, and the quit question.
+// forms and progress window, the quit question, and a real update of a demo
+// installation (make-demo-install) with the real engines: during the sales
+// and the purchases loops, the success message, and the window after it.
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 
+#include "app/engine/engine_factory.h"
 #include "app/ui/block_dissolve.h"
+#include "app/ui/circular_progress.h"
 #include "app/ui/duz_application.h"
 #include "app/ui/folder_combo.h"
 #include "app/ui/form_main.h"
@@ -65,6 +73,82 @@ bool ShootModal(const QString& path, const std::function<void()>& show) {
   });
   show();
   return ok;
+}
+
+// A screenshot of the union of two windows (a message box over the main one).
+bool SaveBoth(QWidget* a, QWidget* b, const QString& path) {
+  QPixmap shot;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect g = a->frameGeometry().united(b->frameGeometry());
+    shot = s->grabWindow(0, g.x(), g.y(), g.width(), g.height());
+  }
+  if (shot.isNull()) shot = a->grab();
+  const bool ok = shot.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+// The whole update on a fresh demo installation, clicked through the window:
+// shots while the circle runs through the sales and the purchases, of the
+// success message, and of the window after it.
+bool ShootUpdate(const QString& out) {
+  QTemporaryDir dir;
+  const QString demo = dir.path() + QStringLiteral("/demo");
+  QProcess make;
+  make.start(QCoreApplication::applicationDirPath() + QStringLiteral("/make-demo-install"),
+             {demo, QStringLiteral("--docs"), QStringLiteral("300")});
+  if (!make.waitForFinished(300000) || make.exitCode() != 0) {
+    std::printf("FAILED make-demo-install: %s\n", make.readAllStandardError().constData());
+    return false;
+  }
+  duz::app::EngineFactory factory;
+  duz::app::UpdateEnvironment env;
+  const std::string package = (demo + QStringLiteral("/swfnbfp.fip")).toStdString();
+  env.PackagePath = [package] { return package; };
+  env.IsProcessRunning = [](const std::string&) { return false; };
+  duz::ui::TForm_Main form(&factory, env);
+  form.findChild<duz::ui::TFolderComboBox*>(QStringLiteral("Combo_Path"))->SetPath(demo + QStringLiteral("/install"));
+  form.show();
+  Wait(300);
+  form.findChild<QPushButton*>(QStringLiteral("Btn_Verif"))->click();
+  Wait(200);
+
+  bool ok = true, sales = false, purchases = false, done = false;
+  QElapsedTimer boxUp;  // the success message is shot once it is painted
+  auto* circle = form.findChild<duz::ui::TCircularProgress*>(QStringLiteral("PC"));
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (box->text().startsWith(QStringLiteral("Votre copie"))) {
+        if (!boxUp.isValid()) boxUp.start();
+        if (boxUp.elapsed() < 500) return;
+        ok &= SaveBoth(&form, box, out + QStringLiteral("/update_success.png"));
+        done = true;
+      }
+      // The confirmation is answered OK, the success message closed.
+      if (QAbstractButton* okButton = box->button(QMessageBox::Ok))
+        okButton->click();
+      else
+        box->accept();
+      return;
+    }
+    if (!circle->isVisible()) return;
+    const bool red = circle->OuterColor() == QColor(255, 0, 0);
+    if (!sales && !red && circle->Position() >= 40) {
+      sales = true;
+      ok &= Save(&form, out + QStringLiteral("/update_sales_loop.png"));
+    } else if (!purchases && red && circle->Position() >= 60) {
+      purchases = true;
+      ok &= Save(&form, out + QStringLiteral("/update_purchases_loop.png"));
+    }
+  });
+  watch.start(20);
+  form.findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+  watch.stop();
+  Wait(300);
+  ok &= Save(&form, out + QStringLiteral("/update_done.png"));
+  if (!sales || !purchases || !done) std::printf("FAILED the update shots (loops seen: %d %d, success: %d)\n", sales, purchases, done);
+  return ok && sales && purchases && done;
 }
 
 }  // namespace
@@ -151,6 +235,8 @@ int main(int argc, char** argv) {
   });
   main.findChild<QWidget*>(QStringLiteral("Btn_Exit"))->metaObject()->invokeMethod(
       main.findChild<QWidget*>(QStringLiteral("Btn_Exit")), "click");
+
+  ok &= ShootUpdate(out);
   duz::SetDialogs(nullptr);
   return ok ? 0 : 1;
 }
