@@ -106,9 +106,10 @@ void Split(std::string path, std::string& dir, std::string& name) {
 
 }  // namespace
 
-bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::string& found) {
+bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::string& found, bool* isFolder) {
   std::lock_guard<std::mutex> guard(Lock());
   auto& folders = Folders();
+  if (isFolder) *isFolder = false;
   Stamp now;
   if (!StampOf(dir, now)) {
     folders.erase(dir);
@@ -124,6 +125,7 @@ bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::st
     }
     it = folders.find(dir);
   }
+  if (isFolder) *isFolder = true;
   const auto hit = it->second.names.find(FoldCase(name));
   if (hit == it->second.names.end()) return false;
   found = *std::min_element(hit->second.begin(), hit->second.end());

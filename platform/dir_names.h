@@ -13,8 +13,15 @@ namespace duz::os::detail {
 
 // The name of an entry of folder dir ("" = current folder) equal to name
 // without regard to ASCII letter case, the smallest one in byte order when
-// several are; false when there is none or dir cannot be listed.
-bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::string& found);
+// several are; false when there is none or dir cannot be listed. isFolder,
+// when given, tells whether dir is a folder that could be listed.
+bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::string& found,
+                          bool* isFolder = nullptr);
+
+// ResolvePath for an entry about to be created exclusively: when its folder
+// exists as written and holds no name equal to it without regard to case,
+// the path as written, found without a status call on the entry itself.
+std::string ResolveNewPath(std::string_view path);
 
 // Wraps one change this process makes to a folder entry (create, remove):
 // the folder's listing, when it was current right before, is updated after

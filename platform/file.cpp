@@ -120,20 +120,65 @@ bool HeldByOther(int fd, off_t b) {
   return fl.l_type != F_UNLCK;
 }
 
+// The share bytes as a bit set (bit i: kShareBase + i), and the runs of
+// adjacent bytes in it, so that each run takes one call.
+using ShareBytes = unsigned;
+template <typename Fn>
+void ForEachRun(ShareBytes bytes, Fn fn) {
+  for (int i = 0; i < 4;) {
+    if (!(bytes >> i & 1)) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 4 && (bytes >> j & 1)) ++j;
+    fn(static_cast<off_t>(kShareBase) + i, static_cast<off_t>(j - i));
+    i = j;
+  }
+}
+
+// True when another open file description holds a lock on a byte of the set:
+// one probe over the span of the set, and one per byte only when that probe
+// finds a lock on a byte between them.
+bool AnyHeldByOther(int fd, ShareBytes bytes) {
+  if (!bytes) return false;
+  int first = 0, last = 3;
+  while (!(bytes >> first & 1)) ++first;
+  while (!(bytes >> last & 1)) --last;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(kShareBase) + first;
+  fl.l_len = last - first + 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) < 0 || fl.l_type == F_UNLCK) return false;
+  const off_t from = std::max<off_t>(fl.l_start, static_cast<off_t>(kShareBase) + first);
+  const off_t to = fl.l_len == 0 ? static_cast<off_t>(kShareBase) + last
+                                 : std::min<off_t>(fl.l_start + fl.l_len - 1, static_cast<off_t>(kShareBase) + last);
+  for (off_t b = from; b <= to; ++b)
+    if (bytes >> (b - static_cast<off_t>(kShareBase)) & 1) return true;
+  for (int i = first; i <= last; ++i)
+    if ((bytes >> i & 1) && HeldByOther(fd, static_cast<off_t>(kShareBase) + i)) return true;
+  return false;
+}
+
 // Claims the opener's bytes on fd, then probes for openers of other
 // descriptions that conflict with it.
 bool ClaimShare(int fd, bool canRead, const Opener& me) {
+  auto bit = [](off_t b) { return ShareBytes{1} << (b - static_cast<off_t>(kShareBase)); };
   if (canRead) {
-    if (me.reads) OfdLock(fd, F_OFD_SETLK, F_RDLCK, kHasRead, 1);
-    if (me.writes) OfdLock(fd, F_OFD_SETLK, F_RDLCK, kHasWrite, 1);
-    if (me.deniesRead) OfdLock(fd, F_OFD_SETLK, F_RDLCK, kDeniesRead, 1);
-    if (me.deniesWrite) OfdLock(fd, F_OFD_SETLK, F_RDLCK, kDeniesWrite, 1);
+    ShareBytes mine = 0;
+    if (me.reads) mine |= bit(kHasRead);
+    if (me.writes) mine |= bit(kHasWrite);
+    if (me.deniesRead) mine |= bit(kDeniesRead);
+    if (me.deniesWrite) mine |= bit(kDeniesWrite);
+    ForEachRun(mine, [&](off_t start, off_t len) { OfdLock(fd, F_OFD_SETLK, F_RDLCK, start, len); });
   }
-  if (me.reads && HeldByOther(fd, kDeniesRead)) return false;
-  if (me.writes && HeldByOther(fd, kDeniesWrite)) return false;
-  if (me.deniesRead && HeldByOther(fd, kHasRead)) return false;
-  if (me.deniesWrite && HeldByOther(fd, kHasWrite)) return false;
-  return true;
+  ShareBytes conflicting = 0;
+  if (me.reads) conflicting |= bit(kDeniesRead);
+  if (me.writes) conflicting |= bit(kDeniesWrite);
+  if (me.deniesRead) conflicting |= bit(kHasRead);
+  if (me.deniesWrite) conflicting |= bit(kHasWrite);
+  return !AnyHeldByOther(fd, conflicting);
 }
 
 bool IsFallbackErrno(int e) { return e == EACCES || e == EROFS || e == ETXTBSY || e == EPERM; }
@@ -183,7 +228,7 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { Close(); }
 
 File File::Open(const std::string& path, FileAccess access, FileShare share, FileCreate create) {
-  const std::string resolved = ResolvePath(path);
+  const std::string resolved = create == FileCreate::CreateNew ? detail::ResolveNewPath(path) : ResolvePath(path);
   const std::string what = "open '" + resolved + "'";
   int createFlags = 0;
   switch (create) {
@@ -206,9 +251,11 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // by ReadAt/WriteAt.
   // O_NONBLOCK keeps the open of a FIFO from waiting for a peer; it is
   // cleared again below.
+  // A file created here is a new regular file: no FIFO to guard against.
+  const int nonBlock = create == FileCreate::CreateNew ? 0 : O_NONBLOCK;
   std::optional<detail::FolderChange> change;
   if (createFlags) change.emplace(resolved);
-  int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | createFlags, 0666);
+  int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | nonBlock | createFlags, 0666);
   int fdMode = O_RDWR;
   if (fd < 0 && IsFallbackErrno(errno)) {
     int first = errno;
@@ -216,7 +263,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     if (access == FileAccess::ReadWrite) {
       errno = first;
     } else {
-      fd = ::open(resolved.c_str(), fdMode | O_CLOEXEC | O_NONBLOCK | createFlags, 0666);
+      fd = ::open(resolved.c_str(), fdMode | O_CLOEXEC | nonBlock | createFlags, 0666);
     }
   }
   if (fd < 0) throw EOSError(errno, what);
@@ -238,7 +285,8 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     ::close(fd);
     throw EOSError(EACCES, what + " (read-only file)");
   }
-  if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (nonBlock)
+    if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
   Opener me{};
   me.reads = access != FileAccess::Write;
@@ -362,6 +410,12 @@ void File::SetSize(uint64_t size) {
 void File::Flush() {
   if (fd_ < 0) throw EOSError(EBADF, "flush (file not open)");
   if (::fsync(fd_) != 0 && errno != EINVAL) throw EOSError(errno, "flush '" + path_ + "'");
+}
+
+bool File::SetLastWriteTime(std::time_t utcSeconds) {
+  if (fd_ < 0) return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {utcSeconds, 0}};
+  return ::futimens(fd_, times) == 0;
 }
 
 bool File::Lock(uint64_t offset, uint64_t length) {

@@ -54,6 +54,8 @@ class File {
   uint64_t Size() const;
   void SetSize(uint64_t size);  // SetEndOfFile
   void Flush();
+  // The file's last-write time (UTC seconds), set through the handle.
+  bool SetLastWriteTime(std::time_t utcSeconds);
 
   // Non-blocking byte-range lock owned by this handle. Fails (false) when any
   // byte of the range is locked by any handle, this one included, in this

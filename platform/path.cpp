@@ -51,11 +51,29 @@ std::string ResolvePath(std::string_view path) {
   last = last.substr(slash + 1);
   const bool trailing = !last.empty() && last.back() == '/';
   if (trailing) last.remove_suffix(1);
-  if (last == "." || last == ".." || !Exists(dir)) return ResolveEachComponent(path);
+  if (last == "." || last == "..") return ResolveEachComponent(path);
   std::string found;
-  if (!detail::FindNameIgnoringCase(dir, last, found)) return whole;
-  return dir + "/" + found + (trailing ? "/" : "");
+  bool isFolder = false;
+  if (detail::FindNameIgnoringCase(dir, last, found, &isFolder)) return dir + "/" + found + (trailing ? "/" : "");
+  // A folder that cannot be listed as written may be spelt in another case.
+  return isFolder ? whole : ResolveEachComponent(path);
 }
+
+namespace detail {
+
+std::string ResolveNewPath(std::string_view path) {
+  std::string whole = Normalized(path);
+  const size_t slash = whole.empty() ? std::string::npos : whole.rfind('/', whole.size() - 2);
+  if (slash == std::string::npos || slash == 0 || whole.back() == '/') return ResolvePath(path);
+  const std::string_view last = std::string_view(whole).substr(slash + 1);
+  if (last == "." || last == "..") return ResolvePath(path);
+  std::string found;
+  bool isFolder = false;
+  if (FindNameIgnoringCase(whole.substr(0, slash), last, found, &isFolder) || !isFolder) return ResolvePath(path);
+  return whole;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -64,7 +82,7 @@ std::string ResolveEachComponent(std::string_view path) {
   out.reserve(path.size());
   size_t i = 0;
   if (!path.empty() && IsSep(path[0])) {
-    out = "/";
+    out.push_back('/');  // out is empty here
     while (i < path.size() && IsSep(path[i])) ++i;
   }
   bool missing = false;  // once a component is missing, the rest cannot exist

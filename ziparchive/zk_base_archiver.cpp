@@ -116,6 +116,8 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
 
   std::lock_guard<std::recursive_mutex> guard(ExtractionLock());
   removableFolders_.clear();
+  readyFolders_.clear();
+  entryTimes_.clear();
   processed_ = 0;
   doneBytes_ = 0;
   cancel_ = false;
@@ -218,27 +220,30 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   if (Options.CreateDirs) {
     const std::string folder = prefix + os::ExtractFilePath(name);
     errno = 0;
-    if (!folder.empty() && !os::DirectoryExists(folder) && !os::ForceDirectories(folder))
-      RaiseError(zk::kCannotCreateDir, os::ExcludeTrailingPathDelimiter(folder),
-                 errno ? std::strerror(errno) : "");
+    if (!folder.empty() && !readyFolders_.contains(folder)) {
+      if (!os::DirectoryExists(folder) && !os::ForceDirectories(folder))
+        RaiseError(zk::kCannotCreateDir, os::ExcludeTrailingPathDelimiter(folder),
+                   errno ? std::strerror(errno) : "");
+      readyFolders_.insert(folder);
+    }
   } else {
     name = os::ExtractFileName(name);
   }
   if (item.IsDirectory()) return;
 
   const std::string target = prefix + name;
-  if (os::FileExists(target)) {
-    const uint32_t attr = os::GetFileAttributes(target);
-    if (!Options.ReplaceReadOnly && attr != os::kInvalidFileAttributes && (attr & os::faReadOnly)) return;
-    if (!ConfirmOverwrite(item, target)) return;
-    os::SetFileAttributes(target, 0);
-    os::DeleteFile(target);
-  }
-  os::File out;
-  try {
-    out = os::File::Open(target, os::FileAccess::Write, os::FileShare::Exclusive, os::FileCreate::CreateNew);
-  } catch (const EOSError& e) {
-    RaiseError(zk::kCannotCreateFile, target, std::strerror(e.Code()));
+  // Most targets are new: the exclusive create itself says whether one exists.
+  os::File out = CreateTarget(target);
+  if (!out.IsOpen()) {
+    if (os::FileExists(target)) {
+      const uint32_t attr = os::GetFileAttributes(target);
+      if (!Options.ReplaceReadOnly && attr != os::kInvalidFileAttributes && (attr & os::faReadOnly)) return;
+      if (!ConfirmOverwrite(item, target)) return;
+      os::SetFileAttributes(target, 0);
+      os::DeleteFile(target);
+    }
+    out = CreateTarget(target);
+    if (!out.IsOpen()) RaiseError(zk::kCannotCreateFile, target, std::strerror(EEXIST));
   }
 
   std::exception_ptr failure;
@@ -247,7 +252,7 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   } catch (...) {
     failure = std::current_exception();
   }
-  os::SetFileLastWriteTime(target, DosDateTimeToUnix(item.ModDate, item.ModTime));
+  out.SetLastWriteTime(EntryTime(item));
   if (Options.FlushBuffers && TargetIsRemovable(target)) {
     try {
       out.Flush();
@@ -261,6 +266,22 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   else if (Options.SetAttributes)
     os::SetFileAttributes(target, attributes);
   if (failure) std::rethrow_exception(failure);
+}
+
+std::time_t TZKBaseArchiver::EntryTime(const TZKDirItem& item) {
+  const uint32_t key = static_cast<uint32_t>(item.ModDate) << 16 | item.ModTime;
+  const auto [it, added] = entryTimes_.try_emplace(key, 0);
+  if (added) it->second = DosDateTimeToUnix(item.ModDate, item.ModTime);
+  return it->second;
+}
+
+os::File TZKBaseArchiver::CreateTarget(const std::string& target) {
+  try {
+    return os::File::Open(target, os::FileAccess::Write, os::FileShare::Exclusive, os::FileCreate::CreateNew);
+  } catch (const EOSError& e) {
+    if (e.Code() != EEXIST) RaiseError(zk::kCannotCreateFile, target, std::strerror(e.Code()));
+  }
+  return {};
 }
 
 bool TZKBaseArchiver::TargetIsRemovable(const std::string& target) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/file.h"
@@ -95,6 +96,10 @@ class TZKBaseArchiver {
   void ExtractEntry(size_t index, const std::string& displayName, const std::string& base);
   bool ConfirmOverwrite(const TZKDirItem& item, const std::string& target);
   bool TargetIsRemovable(const std::string& target);
+  // The target created for exclusive writing; an empty handle when a file
+  // or folder of that name exists already.
+  os::File CreateTarget(const std::string& target);
+  std::time_t EntryTime(const TZKDirItem& item);
   TZKAction HandleFailure(const std::string& displayName, const EZKException& error);
   void FileProgress(const std::string& name, double percent, TZKProgressPhase phase);
   void OverallProgress(double percent, TZKProgressPhase phase);
@@ -107,6 +112,12 @@ class TZKBaseArchiver {
   size_t processed_ = 0;
   size_t selectedCount_ = 0;
   std::unordered_map<std::string, bool> removableFolders_;  // during one ExtractByMask
+  // Destination folders found or created during one ExtractByMask: each is
+  // looked for once, not once per file written into it.
+  std::unordered_set<std::string> readyFolders_;
+  // DOS date-times converted during one ExtractByMask (the conversion reads
+  // the time zone each time; entries share few time stamps).
+  std::unordered_map<uint32_t, std::time_t> entryTimes_;
 };
 
 }  // namespace duz

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace duz::app {
 
@@ -20,6 +21,10 @@ class IZipKiln {
   virtual void ExtractByMask(const std::string& mask, uint32_t attributeFilter,
                              const std::string& exclusionMask) = 0;
   virtual void Close() = 0;
+  // What the reader got over in the open archive (a damaged end record, a
+  // count that disagrees with the directory...), one line each; empty for a
+  // sound archive. Valid until Close.
+  virtual std::vector<std::string> Warnings() const = 0;
 };
 
 }  // namespace duz::app

@@ -25,6 +25,7 @@ class ZipKilnAdapter : public IZipKiln {
     zip_.ExtractByMask(mask, attributeFilter, exclusionMask);
   }
   void Close() override { zip_.Close(); }
+  std::vector<std::string> Warnings() const override { return zip_.Warnings(); }
 
  private:
   TZipKiln zip_;

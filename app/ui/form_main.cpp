@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/ui/artwork.h"
 #include "app/ui/blinking_label.h"
 #include "app/ui/circular_progress.h"
@@ -20,6 +22,7 @@
 #include "app/ui/qt_dialogs.h"
 #include "app/ui/reflection_label.h"
 #include "app/ui/skins.h"
+#include "platform/text.h"
 #include "app/ui/fonts.h"
 #include "app/update/messages.h"
 #include "platform/dialogs.h"
@@ -317,5 +320,8 @@ void TForm_Main::CloseMainWindow() {
 }
 
 void TForm_Main::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// The window has no place for it: the program's standard error is its log.
+void TForm_Main::Log(const std::string& line) { std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str()); }
 
 }  // namespace duz::ui

@@ -70,6 +70,7 @@ class TForm_Main : public QWidget, public app::IMainView {
   void DisableApplyAndVerify() override;
   void CloseMainWindow() override;
   void ProcessMessages() override;
+  void Log(const std::string& line) override;
 
   static constexpr int kDesignedClientWidth = 636;
   static constexpr int kDesignedClientHeight = 563;

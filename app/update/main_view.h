@@ -33,6 +33,9 @@ class IMainView {
   virtual void CloseMainWindow() = 0;
   // Processes pending window messages (repaint during record loops).
   virtual void ProcessMessages() = 0;
+  // A line of the run's log: something the user may want to know that asks
+  // for no answer (damage the archive reader got over).
+  virtual void Log(const std::string& line) = 0;
 };
 
 }  // namespace duz::app

@@ -208,6 +208,8 @@ class Run {
     zip.SetBaseDir(view_.InstallFolder() + "\\");
     view_.SetProgressBar(84);
     zip.ExtractByMask(kExtractMask, kExtractAttributes, "");
+    // The extraction may have been complete; the package was still damaged.
+    for (const std::string& warning : zip.Warnings()) view_.Log("Archiver: archive damaged: " + warning);
     view_.SetProgressBar(91);
     zip.Close();
     view_.SetProgressBar(97);

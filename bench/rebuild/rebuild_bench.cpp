@@ -6,7 +6,8 @@
 // (ChangeDatabaseSettings, as the update does); SQLite runs VACUUM INTO a new
 // file. Each run happens in a child process on a fresh copy of the source,
 // so the wall time and the child's peak resident memory are its own. Prints
-// the medians, the peaks and the ratio ours / SQLite (lower is better).
+// the medians (wall and CPU), the peaks and the ratios ours / SQLite (lower
+// is better).
 //   rebuild_bench [--size-mb N] [--runs K] [--dir DIR]
 // Exit status 1 when a rebuild fails or loses rows.
 #include <sqlite3.h>
@@ -259,6 +260,7 @@ void WriteSqlite(const std::string& path, int docs) {
 
 struct Timing {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system: what a busy machine does not inflate
   long maxRssKb = 0;
   bool ok = false;
 };
@@ -283,6 +285,8 @@ Timing InChild(const std::function<bool()>& fn) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   t.maxRssKb = usage.ru_maxrss;
   t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return t;
@@ -359,7 +363,7 @@ int main(int argc, char** argv) {
   std::printf("source sizes: ours %.1f MB, SQLite %.1f MB\n", double(fs::file_size(oursSource)) / 1048576.0,
               double(fs::file_size(sqliteSource)) / 1048576.0);
 
-  std::vector<double> ourTimes, sqliteTimes;
+  std::vector<double> ourTimes, sqliteTimes, ourCpu, sqliteCpu;
   long ourRss = 0, sqliteRss = 0;
   for (int r = 0; r < runs; ++r) {
     fs::copy_file(oursSource, ours, fs::copy_options::overwrite_existing);
@@ -372,6 +376,8 @@ int main(int argc, char** argv) {
     }
     ourTimes.push_back(a.seconds);
     sqliteTimes.push_back(b.seconds);
+    ourCpu.push_back(a.cpuSeconds);
+    sqliteCpu.push_back(b.cpuSeconds);
     ourRss = std::max(ourRss, a.maxRssKb);
     sqliteRss = std::max(sqliteRss, b.maxRssKb);
   }
@@ -383,9 +389,10 @@ int main(int argc, char** argv) {
               info.PageSize, double(fs::file_size(sqliteOut)) / 1048576.0);
   const double a = Median(ourTimes), b = Median(sqliteTimes);
   std::printf("rebuild (median of %d): ours %.3f s, SQLite VACUUM INTO %.3f s\n", runs, a, b);
+  std::printf("CPU (median): ours %.3f s, SQLite %.3f s\n", Median(ourCpu), Median(sqliteCpu));
   std::printf("peak resident memory: ours %.1f MB, SQLite %.1f MB\n", double(ourRss) / 1024.0,
               double(sqliteRss) / 1024.0);
-  std::printf("ratio ours / SQLite: %.2f\n", a / b);
+  std::printf("ratio ours / SQLite: %.2f (CPU %.2f)\n", a / b, Median(ourCpu) / Median(sqliteCpu));
   if (ownDir) fs::remove_all(dir);
   if (!rowsKept || info.PageSize != 16224) {
     std::fprintf(stderr, "the rebuilt file lost rows or settings\n");

@@ -92,6 +92,8 @@ bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSe
   target.SetPagesPerExtent(settings.PagesPerExtent);
   target.SetMaxConnections(settings.MaxConnections);
   target.SetSilentMode(true);
+  // Nobody else has a use for the new file while it is being filled.
+  target.SetExclusive(true);
   target.CreateDatabase();
   target.Open();
 
@@ -128,9 +130,8 @@ bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSe
     }
     if (stopped) goOn = false;
   }
-  if (!goOn) return false;
-
-  progress(100);
+  // Abort at the very end still fails the rebuild: the user was told it would.
+  if (!goOn || !progress(100)) return false;
   window.reset();
   if (events_.After && *events_.After) (*events_.After)(db_);
   target.Close();

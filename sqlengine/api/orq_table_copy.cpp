@@ -1,5 +1,6 @@
 #include "sqlengine/api/orq_table_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,7 @@ class TORQTableCopier {
   // Raises the copy error, or in repair mode logs it and answers false.
   bool Refuse(int number, const std::string& message);
   bool CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to);
+  static void CarryAutoincCounters(TORQLocalCursor& from, TORQLocalCursor& to);
   bool Report(int64_t done, int64_t total);
 
   TORQTable& source_;
@@ -246,6 +248,7 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
         break;
       }
     }
+    if (!stopped) CarryAutoincCounters(from, to);
     to.CommitBulkUpdate();
   } catch (...) {
     to.FreeRecordBuffer(out.data());
@@ -260,6 +263,18 @@ bool TORQTableCopier::CopyRecords(TORQLocalCursor& from, TORQLocalCursor& to) {
                                  static_cast<long long>(claimed - done), static_cast<long long>(claimed)));
   }
   return Report(total, total);
+}
+
+// The copy's counters go on from the source's, so that a row inserted after
+// the copy does not get a number the source already gave out (rows deleted
+// at the end of the table took theirs with them); never below a value the
+// copy holds.
+void TORQTableCopier::CarryAutoincCounters(TORQLocalCursor& from, TORQLocalCursor& to) {
+  std::vector<int64_t> counters = from.AutoincCounters();
+  const std::vector<int64_t> copied = to.AutoincCounters();
+  if (counters.size() != copied.size()) return;
+  for (size_t i = 0; i < counters.size(); ++i) counters[i] = std::max(counters[i], copied[i]);
+  if (counters != copied) to.SetAutoincCounters(counters);
 }
 
 }  // namespace

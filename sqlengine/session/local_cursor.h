@@ -69,6 +69,11 @@ class TORQLocalCursor : public TORQCursor {
   // A disk table opened in repair mode: the record count its counters
   // claimed; -1 when unknown or not in repair mode.
   int64_t ClaimedRecordCount() const;
+  // The last value each field's autoincrement gave (0 for other fields), as
+  // the table holds them; setting them decides the values the next inserts
+  // get.
+  std::vector<int64_t> AutoincCounters();
+  void SetAutoincCounters(const std::vector<int64_t>& values);
 
   void CreateTable() override;
   void DeleteTable() override;

@@ -230,7 +230,6 @@ void TORQLocalCursor::Post(uint8_t* buffer, const uint8_t* previousImage, bool i
     if (before && !SameRecord(record.data(), before)) Fail(rcUpdateModified);
     bool done = false;
     try {
-      Table().CheckConstraints(buffer, record.data(), id);
       done = Table().Update(id, buffer);
     } catch (const EORQException& e) {
       if (IsConstraintError(e.NativeError())) Fail(rcConstraint, e.what());
@@ -271,6 +270,24 @@ bool TORQLocalCursor::RefreshRecord(uint8_t* buffer) {
   if (atBegin_ || atEnd_ || !Table().Read(current_, record)) return false;
   Deliver(buffer, record, current_);
   return true;
+}
+
+std::vector<int64_t> TORQLocalCursor::AutoincCounters() {
+  RequireOpen();
+  TORQCursorAccessGuard g(*this);
+  return Table().FieldManager().LastValues();
+}
+
+void TORQLocalCursor::SetAutoincCounters(const std::vector<int64_t>& values) {
+  RequireOpen();
+  if (settings_.ReadOnly) RaiseORQ(kErrReadOnlyTable, "Cannot modify a read-only table");
+  TORQCursorAccessGuard g(*this);
+  const int kind = BeginWrite();
+  TORQScopeExit release{[&] { FinishWrite(kind); }};
+  if (TORQDiskTable* disk = Table().Disk())
+    disk->SetLastAutoincValues(values);
+  else if (values.size() == Table().FieldManager().LastValues().size())
+    Table().FieldManager().LastValues() = values;
 }
 
 void TORQLocalCursor::CheckConstraints(const uint8_t* buffer, bool inserting) {

@@ -1,5 +1,6 @@
 #include "sqlengine/storage/disk_page_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,7 @@ void TORQDiskPageManager::ResetState() {
   readOnly_ = exclusive_ = needsRepair_ = false;
   fileLockCount_ = 0;
   fileLockPosition_ = kFileLockByte;
+  ForgetMapPages();
   DiscardAllCachedPages();
 }
 
@@ -207,7 +209,9 @@ void TORQDiskPageManager::LockFile(int errorNumber) {
 void TORQDiskPageManager::UnlockFile() {
   std::lock_guard<std::recursive_mutex> g(Lock());
   if (fileLockCount_ <= 0) return;
-  if (--fileLockCount_ == 0) file_.UnlockByte(fileLockPosition_);
+  if (--fileLockCount_ > 0) return;
+  if (!exclusive_) ForgetMapPages();
+  file_.UnlockByte(fileLockPosition_);
 }
 
 void TORQDiskPageManager::ReadDirect(uint64_t offset, void* buffer, size_t count, int readError) {
@@ -406,14 +410,27 @@ int32_t TORQDiskPageManager::NewObjectId() {
 }
 
 void TORQDiskPageManager::ReadMapPage(int32_t pageNo, uint8_t* buffer) {
+  const bool keep = fileLockCount_ > 0 || exclusive_;
+  if (keep) {
+    auto it = mapPages_.find(pageNo);
+    if (it != mapPages_.end() && it->second.size() == header_.PageSize) {
+      std::copy(it->second.begin(), it->second.end(), buffer);
+      return;
+    }
+  }
   file_.Read(PagePosition(pageNo), buffer, header_.PageSize, 20299);
+  if (keep) mapPages_[pageNo].assign(buffer, buffer + header_.PageSize);
 }
 
 void TORQDiskPageManager::WriteMapPage(int32_t pageNo, const uint8_t* buffer) {
+  // A failed write leaves the page on disk unknown.
+  mapPages_.erase(pageNo);
   file_.Write(PagePosition(pageNo), buffer, header_.PageSize, 10469);
+  if (fileLockCount_ > 0 || exclusive_) mapPages_[pageNo].assign(buffer, buffer + header_.PageSize);
 }
 
 void TORQDiskPageManager::SetPageCount(int32_t totalPages) {
+  mapPages_.erase(mapPages_.lower_bound(totalPages), mapPages_.end());
   file_.SetSize(base_ + kPagesOffset + static_cast<uint64_t>(totalPages) * header_.PageSize);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sqlengine/storage/database_file.h"
 #include "sqlengine/storage/file_header.h"
@@ -103,6 +104,7 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   void SetPageCount(int32_t totalPages) override;
   void MarkPageFreed(int32_t pageNo) override;
 
+  void ForgetMapPages() { mapPages_.clear(); }
   void ReadFullHeader(uint64_t position);
   const TORQPageCipher& CipherFor(uint8_t cipherId);
   void ValidateAgainstFile(TORQPage& page) override;
@@ -126,6 +128,11 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   bool needsRepair_ = false;
   int fileLockCount_ = 0;
   uint64_t fileLockPosition_ = kFileLockByte;
+  // Map pages as last read or written. Another process changes the maps
+  // only under the file lock, so they are kept while this handle holds the
+  // lock, and for as long as the file is open when it is opened
+  // exclusively; an allocation then reads no map page from the file.
+  std::map<int32_t, std::vector<uint8_t>> mapPages_;
 };
 
 }  // namespace duz

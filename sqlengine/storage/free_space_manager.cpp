@@ -35,17 +35,34 @@ void TORQDatabaseFreeSpaceManager::LoadMap(int64_t pageNo, uint16_t expectedType
                 PageTypeName(expectedType).c_str());
 }
 
+std::vector<uint8_t>& TORQDatabaseFreeSpaceManager::OperationMap(int64_t pageNo, uint16_t expectedType,
+                                                                int wrongTypeError) {
+  TORQLoadedMapPage& page = loaded_[pageNo];
+  if (page.Operation != operation_) {
+    page.Operation = 0;
+    page.Bytes.resize(header_.PageSize);
+    store_.ReadMapPage(static_cast<int32_t>(pageNo), page.Bytes.data());
+    page.Operation = operation_;
+  }
+  const uint16_t type = TORQPageHeader(page.Bytes.data()).PageType();
+  if (type != expectedType)
+    RaiseORQFmt(wrongTypeError, "Wrong page type. Found '%s', but expecting: '%s'", PageTypeName(type).c_str(),
+                PageTypeName(expectedType).c_str());
+  return page.Bytes;
+}
+
 void TORQDatabaseFreeSpaceManager::CreateMapPage(int64_t pageNo, uint16_t type) {
   std::vector<uint8_t> buf(header_.PageSize, 0);
   TORQPageHeader(buf.data()).Init(type, RandomInitialChangeCounter());
   buf[kPageHeaderSize] = 1;  // PFS: its own bit; EAM: its first extent partly used
+  loaded_.erase(pageNo);
   store_.WriteMapPage(static_cast<int32_t>(pageNo), buf.data());
 }
 
 bool TORQDatabaseFreeSpaceManager::IsPageUsed(int32_t pageNo) {
   if (pageNo < 0 || pageNo >= header_.TotalPageCount) return false;
-  std::vector<uint8_t> pfs;
-  LoadMap(map_.PfsPageOf(pageNo), ptPFS, kWrongTypeScanPfs, pfs);
+  BeginOperation();
+  const std::vector<uint8_t>& pfs = OperationMap(map_.PfsPageOf(pageNo), ptPFS, kWrongTypeScanPfs);
   return (pfs[kPageHeaderSize + map_.PfsByteOf(pageNo)] >> map_.PfsBitOf(pageNo)) & 1;
 }
 
@@ -54,8 +71,8 @@ int32_t TORQDatabaseFreeSpaceManager::ScanGroup(int64_t group) {
   const int64_t total = header_.TotalPageCount;
   const int64_t eamPage = map_.EamPageNo(group);
   if (eamPage >= total) return -1;
-  std::vector<uint8_t> eam, pfs;
-  LoadMap(eamPage, ptEAM, kWrongTypeScanEam, eam);
+  const std::vector<uint8_t>& eam = OperationMap(eamPage, ptEAM, kWrongTypeScanEam);
+  const std::vector<uint8_t>* pfs = nullptr;
   int64_t loadedPfs = -1;
   const int64_t e = map_.PagesPerExtent();
   for (int64_t i = 0; i < map_.DataSize(); ++i) {
@@ -70,10 +87,10 @@ int32_t TORQDatabaseFreeSpaceManager::ScanGroup(int64_t group) {
       for (int64_t p = first; p < end; ++p) {
         int64_t pfsPage = map_.PfsPageOf(p);
         if (pfsPage != loadedPfs) {
-          LoadMap(pfsPage, ptPFS, kWrongTypeScanPfs, pfs);
+          pfs = &OperationMap(pfsPage, ptPFS, kWrongTypeScanPfs);
           loadedPfs = pfsPage;
         }
-        if (!((pfs[kPageHeaderSize + map_.PfsByteOf(p)] >> map_.PfsBitOf(p)) & 1) && !map_.IsMapPage(p))
+        if (!(((*pfs)[kPageHeaderSize + map_.PfsByteOf(p)] >> map_.PfsBitOf(p)) & 1) && !map_.IsMapPage(p))
           return static_cast<int32_t>(p);
       }
     }
@@ -86,6 +103,7 @@ int32_t TORQDatabaseFreeSpaceManager::AllocatePage() {
   // outside the file would make the file grow without bound.
   if (header_.HighestPageInUse < -1 || header_.HighestPageInUse >= header_.TotalPageCount)
     RaiseORQ(20237, "Invalid database format");
+  BeginOperation();
   int32_t found = -1;
   if (header_.HighestPageInUse >= 0 && header_.TotalPageCount > 0) {
     int64_t lastGroup = (static_cast<int64_t>(header_.TotalPageCount) - 1) / map_.PagesPerEam();
@@ -133,9 +151,8 @@ void TORQDatabaseFreeSpaceManager::SetUsedBit(int32_t pageNo, bool used, bool to
   if (pageNo < 0 || pageNo >= header_.TotalPageCount)
     RaiseORQFmt(used ? 30430 : 30431, "Page: %d cannot be addressed. TotalPageCount=%d", pageNo,
                 header_.TotalPageCount);
-  std::vector<uint8_t> pfs;
   const int64_t pfsPage = map_.PfsPageOf(pageNo);
-  LoadMap(pfsPage, ptPFS, used ? kWrongTypeMarkUsed : kWrongTypeMarkFree, pfs);
+  std::vector<uint8_t>& pfs = OperationMap(pfsPage, ptPFS, used ? kWrongTypeMarkUsed : kWrongTypeMarkFree);
   uint8_t& byte = pfs[kPageHeaderSize + map_.PfsByteOf(pageNo)];
   const uint8_t mask = static_cast<uint8_t>(1u << map_.PfsBitOf(pageNo));
   bool isSet = byte & mask;
@@ -154,20 +171,19 @@ void TORQDatabaseFreeSpaceManager::UpdateExtentPair(int64_t extent) {
   if (eamPage >= total) return;
   const int64_t first = extent * map_.PagesPerExtent();
   const int64_t end = first + map_.PagesPerExtent();
-  std::vector<uint8_t> pfs;
+  const std::vector<uint8_t>* pfs = nullptr;
   int64_t loadedPfs = -1;
   int64_t used = 0;
   for (int64_t p = first; p < end && p < total; ++p) {
     int64_t pfsPage = map_.PfsPageOf(p);
     if (pfsPage != loadedPfs) {
-      LoadMap(pfsPage, ptPFS, kWrongTypeMarkUsed, pfs);
+      pfs = &OperationMap(pfsPage, ptPFS, kWrongTypeMarkUsed);
       loadedPfs = pfsPage;
     }
-    used += (pfs[kPageHeaderSize + map_.PfsByteOf(p)] >> map_.PfsBitOf(p)) & 1;
+    used += ((*pfs)[kPageHeaderSize + map_.PfsByteOf(p)] >> map_.PfsBitOf(p)) & 1;
   }
   uint8_t pair = used == map_.PagesPerExtent() ? 3 : used > 0 ? 1 : 0;
-  std::vector<uint8_t> eam;
-  LoadMap(eamPage, ptEAM, kWrongTypeMarkUsed, eam);
+  std::vector<uint8_t>& eam = OperationMap(eamPage, ptEAM, kWrongTypeMarkUsed);
   uint8_t& byte = eam[kPageHeaderSize + map_.EamByteOf(extent)];
   const int shift = map_.EamShiftOf(extent);
   uint8_t updated = static_cast<uint8_t>((byte & ~(3u << shift)) | (pair << shift));
@@ -179,6 +195,7 @@ void TORQDatabaseFreeSpaceManager::UpdateExtentPair(int64_t extent) {
 
 void TORQDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
   if (map_.IsMapPage(pageNo)) RaiseORQFmt(30434, "Cannot delete PFS or EAM page. PageNo=%d", pageNo);
+  BeginOperation();
   SetUsedBit(pageNo, false, false);
   store_.MarkPageFreed(pageNo);
   header_.HighestPageInUse = FindHighestUsed();
@@ -188,9 +205,8 @@ void TORQDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
 int32_t TORQDatabaseFreeSpaceManager::FindHighestUsed() {
   const int64_t total = header_.TotalPageCount;
   if (total <= 0) return -1;
-  std::vector<uint8_t> pfs;
   for (int64_t pfsPage = map_.PfsPageOf(total - 1); pfsPage >= 0; pfsPage -= map_.PagesPerPfs()) {
-    LoadMap(pfsPage, ptPFS, kWrongTypeHighest, pfs);
+    const std::vector<uint8_t>& pfs = OperationMap(pfsPage, ptPFS, kWrongTypeHighest);
     int64_t last = std::min<int64_t>(total - 1 - pfsPage, map_.PagesPerPfs() - 1);
     for (int64_t r = last; r >= 0; --r) {
       if (!((pfs[kPageHeaderSize + r / 8] >> (r % 8)) & 1)) continue;

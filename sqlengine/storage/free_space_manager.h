@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class TORQDatabaseFreeSpaceManager {
 
  private:
   void LoadMap(int64_t pageNo, uint16_t expectedType, int wrongTypeError, std::vector<uint8_t>& buf);
+  // The map page as read once in the current operation; later steps of the
+  // same operation (and its own writes) see that copy. Valid until the
+  // operation ends.
+  std::vector<uint8_t>& OperationMap(int64_t pageNo, uint16_t expectedType, int wrongTypeError);
+  void BeginOperation() { ++operation_; }
   void CreateMapPage(int64_t pageNo, uint16_t type);
   int32_t ScanGroup(int64_t group);
   int32_t Grow();
@@ -56,6 +62,12 @@ class TORQDatabaseFreeSpaceManager {
   TORQMapPageStore& store_;
   TORQMainHeader& header_;
   TORQFreeSpaceMap map_;
+  struct TORQLoadedMapPage {
+    uint64_t Operation = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  std::map<int64_t, TORQLoadedMapPage> loaded_;
+  uint64_t operation_ = 0;
 };
 
 }  // namespace duz

@@ -232,6 +232,14 @@ auto TORQDiskTable::Write(Fn&& fn) {
   }
 }
 
+void TORQDiskTable::SetLastAutoincValues(const std::vector<int64_t>& values) {
+  if (values.size() != static_cast<size_t>(meta_.Fields.Count())) RaiseORQ(20164, "Invalid table header data");
+  Write([&] {
+    fields_->LastValues() = values;
+    return true;
+  });
+}
+
 TORQRecordId TORQDiskTable::Insert(uint8_t* record) {
   // A refused record has written nothing, so it must not roll back the other
   // pending writes of an open transaction; only its autoincrement values are

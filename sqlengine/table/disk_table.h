@@ -98,6 +98,9 @@ class TORQDiskTable {
   void Rollback();
   // Re-reads the most-updated file (other sessions may have written).
   void RefreshCounters();
+  // The last value given by each field's autoincrement (one per field, as
+  // FieldManager().LastValues()), written to the most-updated file.
+  void SetLastAutoincValues(const std::vector<int64_t>& values);
 
  private:
   void Load();

@@ -158,7 +158,11 @@ void FakeZipKiln::Open() { log_.Add(name_ + ".Open"); }
 void FakeZipKiln::ExtractByMask(const std::string& mask, uint32_t attributeFilter, const std::string& exclusionMask) {
   log_.Add(name_ + ".ExtractByMask " + mask + " " + std::to_string(attributeFilter) + " '" + exclusionMask + "'");
 }
-void FakeZipKiln::Close() { log_.Add(name_ + ".Close"); }
+// Like the component, the archive's warnings go with it.
+void FakeZipKiln::Close() {
+  log_.Add(name_ + ".Close");
+  warnings.clear();
+}
 
 // --- factory
 

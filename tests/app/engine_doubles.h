@@ -136,6 +136,9 @@ class FakeZipKiln : public app::IZipKiln {
   void Open() override;
   void ExtractByMask(const std::string& mask, uint32_t attributeFilter, const std::string& exclusionMask) override;
   void Close() override;
+  std::vector<std::string> Warnings() const override { return warnings; }
+
+  std::vector<std::string> warnings;  // what the test makes the archive report
 
  private:
   std::string name_;

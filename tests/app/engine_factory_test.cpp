@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/engine/engine_factory.h"
 #include "app/scripts/scripts.h"
@@ -19,6 +20,7 @@
 namespace duz::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // A work database with a Config table, written through the engine's own
@@ -163,6 +165,30 @@ TEST(EngineFactory, ArchiveAdapterExtractsAPasswordProtectedPackage) {
   c.Archiver->Close();
   EXPECT_EQ(ReadFile(os::ResolvePath(dest / "Quorvel.EXE")), "new program");  // one file whatever the letter case
   EXPECT_EQ(ReadFile(dest / "Rapports/Facture.rpt"), "report");
+}
+
+// Bytes after the end record: the files are all extracted, and the adapter
+// hands on what the reader says about the archive until it is closed.
+TEST(EngineFactory, ArchiveAdapterReportsTheDamageItGotOver) {
+  TempDir src, dest;
+  WriteFile(src / "Quorvel.exe", "new program");
+  std::string zip = src / "swfnbfp.fip";
+  std::string cmd = "cd '" + src.str() + "' && zip -q -P tulvasp swfnbfp.fip Quorvel.exe";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  {
+    std::ofstream(zip, std::ios::binary | std::ios::app) << "trailing junk";
+  }
+  app::EngineFactory factory;
+  app::MainComponents c(factory);
+  c.Archiver->SetFileName(zip);
+  c.Archiver->SetPassword("tulvasp");
+  c.Archiver->Open();
+  c.Archiver->SetBaseDir(dest.str() + "\\");
+  c.Archiver->ExtractByMask("*.*", 10431, "");
+  EXPECT_THAT(c.Archiver->Warnings(), ElementsAre(HasSubstr("13 bytes follow the end of the archive")));
+  c.Archiver->Close();
+  EXPECT_THAT(c.Archiver->Warnings(), ElementsAre());
+  EXPECT_EQ(ReadFile(dest / "Quorvel.exe"), "new program");
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class RecordingView : public app::IMainView {
   void DisableApplyAndVerify() override { applyEnabled = verifyEnabled = false; }
   void CloseMainWindow() override { ++closeCalls; }
   void ProcessMessages() override { ++processMessages; }
+  void Log(const std::string& line) override { log.push_back(line); }
+
+  std::vector<std::string> log;
 };
 
 }  // namespace duz::test

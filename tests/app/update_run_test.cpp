@@ -79,6 +79,7 @@ TEST(UpdateRun, CompleteRunCallsTheEnginesInOrderAndStampsEveryDatabase) {
   EXPECT_THAT(f.view.progress, ElementsAreArray(kFullProgress));
   EXPECT_THAT(f.processQueries, ElementsAre("Quorvel.exe"));
   EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, kDone));
+  EXPECT_THAT(f.view.log, ElementsAre()) << "a sound package leaves nothing to log";
   EXPECT_EQ(f.dialogs.Prompts()[0].buttons, MsgButtons::OKCancel);
   EXPECT_EQ(f.dialogs.Prompts()[0].icon, MsgIcon::Warning);
   EXPECT_EQ(f.dialogs.Prompts()[1].icon, MsgIcon::Information);
@@ -101,6 +102,20 @@ TEST(UpdateRun, CompleteRunCallsTheEnginesInOrderAndStampsEveryDatabase) {
   EXPECT_EQ(f.factory.db->record["Release"].AsString(), "05/01/2020");
   EXPECT_EQ(f.factory.tables["DBCTable"]->rows.at(0)["DB_Ver"].AsString(), "3.8");
   EXPECT_EQ(f.dialogs.Prompts().size(), 2u);
+}
+
+// Damage the archive reader got over does not stop the run; it is logged
+// (read before the archive is closed, which forgets it).
+TEST(UpdateRun, ArchiveWarningsGoToTheLog) {
+  InstallFixture f;
+  f.dialogs.AnswerMessage(MsgResult::OK);
+  f.factory.zip->warnings = {"12 bytes follow the end of the archive",
+                             "the end record counts 4 entries, the central directory holds 5"};
+  ASSERT_EQ(f.Run(), RunOutcome::Completed);
+  EXPECT_THAT(f.view.log, ElementsAre("Archiver: archive damaged: 12 bytes follow the end of the archive",
+                                      "Archiver: archive damaged: the end record counts 4 entries, the central "
+                                      "directory holds 5"));
+  EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, kDone));
 }
 
 TEST(UpdateRun, ExecutableIsKeptUnderItsBackupName) {

@@ -118,6 +118,9 @@ const ShareCase kShareCases[] = {
     {FileAccess::Write, FileShare::DenyRead, FileAccess::Write, FileShare::DenyNone, true},
     {FileAccess::Write, FileShare::DenyRead, FileAccess::Read, FileShare::DenyNone, false},
     {FileAccess::Read, FileShare::DenyNone, FileAccess::Write, FileShare::DenyRead, false},
+    // The first handle's claims lie between the bytes the second one probes.
+    {FileAccess::Write, FileShare::DenyRead, FileAccess::Write, FileShare::DenyRead, true},
+    {FileAccess::Write, FileShare::DenyWrite, FileAccess::Write, FileShare::DenyRead, false},
 };
 
 const char* AccessWord(FileAccess a) { return a == FileAccess::Read ? "r" : a == FileAccess::Write ? "w" : "rw"; }

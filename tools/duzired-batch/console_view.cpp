@@ -57,6 +57,8 @@ double ConsoleView::TotalsSeconds() const {
   return std::chrono::duration<double>(d).count();
 }
 
+void ConsoleView::Log(const std::string& line) { Print(Cp1252ToUtf8(line)); }
+
 void ConsoleView::SetYearCaption(const std::string& text) {
   EndLoops();
   year_ = Cp1252ToUtf8(text);

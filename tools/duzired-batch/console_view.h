@@ -39,6 +39,7 @@ class ConsoleView final : public app::IMainView {
   void CloseMainWindow() override { closeRequested_ = true; }
   // Called once after every document of the totals loops.
   void ProcessMessages() override;
+  void Log(const std::string& line) override;
 
  private:
   void Redraw();

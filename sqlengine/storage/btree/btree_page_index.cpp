@@ -1,5 +1,7 @@
 #include "sqlengine/storage/btree/btree_page_index.h"
 
+#include <climits>
+
 #include "platform/byte_order.h"
 #include "sqlengine/orq_raise.h"
 
@@ -100,13 +102,20 @@ int32_t TORQBTreePageIndex::PriorPage(int32_t session, int32_t pageNo) {
 }
 
 int32_t TORQBTreePageIndex::FindPage(int32_t session, const std::function<bool(int32_t, uint16_t)>& test) {
+  return FindPageFrom(session, INT32_MIN, test);
+}
+
+int32_t TORQBTreePageIndex::FindPageFrom(int32_t session, int32_t fromPageNo,
+                                         const std::function<bool(int32_t, uint16_t)>& test) {
+  const PageKey from(fromPageNo);
   TORQKeyPath path;
   uint8_t key[4], value[2];
-  for (bool ok = Tree().First(session, path); ok; ok = Tree().Next(session, path)) {
-    Tree().ReadEntry(session, path, key, value);
+  if (!Tree().FindFirstEntry(session, from.bytes, false, path, key, value)) return -1;
+  do {
     if (test(le::GetI32(key), le::GetU16(value))) return le::GetI32(key);
-  }
-  return -1;
+    if (!Tree().Next(session, path)) return -1;
+    Tree().ReadEntry(session, path, key, value);
+  } while (true);
 }
 
 void TORQBTreePageIndex::ForEach(int32_t session, const std::function<void(int32_t, uint16_t)>& visit) {

@@ -38,6 +38,9 @@ class TORQBTreePageIndex {
   int32_t PriorPage(int32_t session, int32_t pageNo);
   // The first page (in page order) whose counter passes the test; -1 when none.
   int32_t FindPage(int32_t session, const std::function<bool(int32_t pageNo, uint16_t count)>& test);
+  // The same, looking only at pages from fromPageNo on.
+  int32_t FindPageFrom(int32_t session, int32_t fromPageNo,
+                       const std::function<bool(int32_t pageNo, uint16_t count)>& test);
   // Every entry in page order.
   void ForEach(int32_t session, const std::function<void(int32_t pageNo, uint16_t count)>& visit);
   int64_t PageCount(int32_t session) { return Tree().Count(session); }

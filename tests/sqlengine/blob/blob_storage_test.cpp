@@ -151,6 +151,29 @@ TEST(BlobStorage, SharedPageIdsStayUniqueAndPagesAreReused) {
   EXPECT_EQ(fits.PageNo, refs[0].PageNo);
 }
 
+// Many shared pages filled one after the other: the search for room starts
+// near the last pages, yet room freed on the first page is found again, and
+// every value reads back.
+TEST(BlobStorage, RoomFreedOnAnEarlySharedPageIsUsedAgain) {
+  BlobDatabase db;
+  std::vector<TORQBlobReference> refs;
+  for (int i = 0; i < 60; ++i) refs.push_back(db.blobs().Write(0, Plain(Pattern(1000, uint8_t(i)))));
+  std::set<int32_t> pages;
+  for (const auto& r : refs) pages.insert(r.PageNo);
+  ASSERT_GT(pages.size(), 12u) << "more pages than a search looks back over";
+  const int32_t first = refs[0].PageNo;
+  db.blobs().Delete(0, refs[1]);
+  const TORQBlobReference again = db.blobs().Write(0, Plain(Pattern(1000, 200)));
+  EXPECT_EQ(again.PageNo, first);
+  db.Commit();
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (i != 1) {
+      EXPECT_EQ(db.blobs().Read(0, refs[i]).Stored, Pattern(1000, uint8_t(i))) << i;
+    }
+  }
+  EXPECT_EQ(db.blobs().Read(0, again).Stored, Pattern(1000, 200));
+}
+
 TEST(BlobStorage, IdsCountUpFromTheBlobCount) {
   BlobDatabase db;
   TORQBlobReference a = db.blobs().Write(0, Plain("a"));

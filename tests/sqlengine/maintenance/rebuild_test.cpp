@@ -1,7 +1,8 @@
 // ChangeDatabaseSettings: the refusals that change nothing, the rebuild into
 // new page settings and ciphers (compared row by row with the source through
-// orqtool dump, and checked by orqtool check), Abort, a table that cannot be
-// copied, and a drive without enough free space.
+// orqtool dump, and checked by orqtool check), Abort at any report, the
+// autoincrement counters, a table that cannot be copied, and a drive without
+// enough free space.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -128,20 +129,101 @@ TEST(ChangeDatabaseSettings, RebuildKeepsEveryRowBlobAndIndexUnderNewSettings) {
   }
 }
 
+// The continue flag cleared at any progress report, the last one (100 %)
+// included, fails the operation: the file stays byte for byte, no ".tmp" is
+// left, and a repair that fails without a log says "Unknown error".
 TEST(ChangeDatabaseSettings, AbortLeavesTheFileAsItWas) {
-  Source s(test::WithRows(600));
-  const std::string before = FileBytes(s.path);
-  TORQDatabase db;
-  s.Configure(db);
-  int calls = 0;
-  db.OnChangeDatabaseSettingsProgress = [&](TORQDatabase&, int, bool& goOn) {
-    if (++calls == 2) goOn = false;
+  struct Operation {
+    const char* what;
+    bool repair;
   };
-  std::string log;
-  EXPECT_FALSE(db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128));
-  EXPECT_EQ(calls, 2) << "the rebuild stops at the first cleared flag";
-  EXPECT_EQ(FileBytes(s.path), before);
-  EXPECT_FALSE(Exists(s.path + ".tmp"));
+  for (const Operation op : {Operation{"change settings", false}, Operation{"repair", true}}) {
+    SCOPED_TRACE(op.what);
+    // Runs the operation, clearing the flag at report number abortAt (0:
+    // never); the number of reports made.
+    auto run = [&](const Source& s, int abortAt, bool& ok, std::string& log) {
+      TORQDatabase db;
+      s.Configure(db);
+      int calls = 0;
+      TORQProgressEvent handler = [&](TORQDatabase&, int, bool& goOn) {
+        if (++calls == abortAt) goOn = false;
+      };
+      (op.repair ? db.OnRepairProgress : db.OnChangeDatabaseSettingsProgress) = handler;
+      if (op.repair) {
+        db.RepairDatabase(log);
+        ok = !Exists(s.path + ".tmp") && log.empty();
+      } else {
+        ok = db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128);
+      }
+      return calls;
+    };
+    bool ok = false;
+    std::string log;
+    const int reports = run(Source(test::WithRows(600)), 0, ok, log);
+    ASSERT_TRUE(ok) << log;
+    ASSERT_GE(reports, 4) << "two tables, several reports for the larger one, and the final 100 %";
+    for (int abortAt = 1; abortAt <= reports; ++abortAt) {
+      SCOPED_TRACE(testing::Message() << "abort at report " << abortAt << " of " << reports);
+      Source s(test::WithRows(600));
+      const std::string before = FileBytes(s.path);
+      log.clear();
+      EXPECT_EQ(run(s, abortAt, ok, log), abortAt) << "the operation stops at the first cleared flag";
+      if (op.repair) {
+        EXPECT_EQ(log, "Unknown error");
+      } else {
+        EXPECT_FALSE(ok);
+      }
+      EXPECT_TRUE(FileBytes(s.path) == before) << "the database file changed";
+      EXPECT_FALSE(Exists(s.path + ".tmp"));
+    }
+  }
+}
+
+// The autoincrement counters move with the tables: rows deleted at the end
+// of a table keep their numbers used, as in the file before the rebuild.
+TEST(ChangeDatabaseSettings, AutoincrementCountersAreCarriedOver) {
+  struct Operation {
+    const char* what;
+    std::function<void(TORQDatabase&)> run;
+  } ops[] = {{"change settings",
+              [](TORQDatabase& db) {
+                std::string log;
+                EXPECT_TRUE(db.ChangeDatabaseSettings(log, false, "", 0, 16224, 64, 128)) << log;
+              }},
+             {"repair", [](TORQDatabase& db) {
+                std::string log;
+                db.RepairDatabase(log);
+                EXPECT_EQ(log, "");
+              }}};
+  for (const Operation& op : ops) {
+    SCOPED_TRACE(op.what);
+    test::TempDir dir;
+    const std::string path = dir / "seq.fdb";
+    ASSERT_EQ(Orqtool(dir, {"create", path}).exit, 0);
+    // Seq gave 1, 2, 3 and keeps 1; Gone gave 1, 2 and keeps nothing.
+    const test::ToolResult setup = Orqtool(
+        dir, {"sql", path, "-c",
+              "CREATE TABLE Seq (ID AUTOINC, Name VARCHAR(10)); CREATE TABLE Gone (N AUTOINC, X INTEGER); "
+              "INSERT INTO Seq (Name) VALUES ('a'); INSERT INTO Seq (Name) VALUES ('b'); "
+              "INSERT INTO Seq (Name) VALUES ('c'); INSERT INTO Gone (X) VALUES (1); "
+              "INSERT INTO Gone (X) VALUES (2); DELETE FROM Seq WHERE ID > 1; DELETE FROM Gone"});
+    ASSERT_EQ(setup.exit, 0) << setup.err;
+    {
+      TORQDatabase db;
+      db.SetDatabaseName("SeqDB");
+      db.SetDatabaseFileName(path);
+      db.SetSilentMode(true);
+      op.run(db);
+    }
+    const test::ToolResult seq =
+        Orqtool(dir, {"sql", path, "-c", "INSERT INTO Seq (Name) VALUES ('d'); SELECT ID FROM Seq"});
+    EXPECT_EQ(seq.exit, 0) << seq.err;
+    EXPECT_EQ(seq.out, "ID\n1\n4\n");
+    const test::ToolResult gone =
+        Orqtool(dir, {"sql", path, "-c", "INSERT INTO Gone (X) VALUES (3); SELECT N FROM Gone"});
+    EXPECT_EQ(gone.exit, 0) << gone.err;
+    EXPECT_EQ(gone.out, "N\n3\n");
+  }
 }
 
 TEST(ChangeDatabaseSettings, EventsFrameTheRebuild) {
