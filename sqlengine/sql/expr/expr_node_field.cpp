@@ -7,9 +7,7 @@
 namespace duz {
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-  return !a.empty() && !b.empty() && AnsiUpperCase(a) == AnsiUpperCase(b);
-}
+bool SameName(const std::string& a, const std::string& b) { return !a.empty() && SameText(a, b); }
 
 }  // namespace
 
@@ -26,8 +24,7 @@ TColumnLookup FindColumn(const IORQRowSource& source, const std::string& qualifi
       continue;
     }
     const TORQColumnInfo& first = source.Column(index);
-    if (AnsiUpperCase(first.TableName) != AnsiUpperCase(col.TableName) ||
-        AnsiUpperCase(first.Alias) != AnsiUpperCase(col.Alias))
+    if (!SameText(first.TableName, col.TableName) || !SameText(first.Alias, col.Alias))
       return TColumnLookup::Ambiguous;
   }
   return index >= 0 ? TColumnLookup::Found : TColumnLookup::NotFound;
