@@ -1,6 +1,6 @@
 // Grouping with HAVING and aggregates over DISTINCT values, and aggregates
 // over an empty table, checked against SQLite on the same rows.
-#include <regex>
+#include <string>
 
 #include "query_fixture.h"
 
@@ -14,9 +14,13 @@ class EmptyTableQuery : public test::QueryFileTest {
   EmptyTableQuery() : QueryFileTest({}) {}
 };
 
-std::string DialectForm(const std::string& sql) {
-  static const std::regex standard(R"(\b(COUNT|SUM|AVG|MIN|MAX)\(DISTINCT ([A-Za-z]+)\))");
-  return std::regex_replace(sql, standard, "$1 DISTINCT ($2)");
+// The standard "SUM(DISTINCT V)" written as the dialect's "SUM DISTINCT (V)".
+std::string DialectForm(std::string sql) {
+  const std::string standard = "(DISTINCT ";
+  const std::string dialect = " DISTINCT (";
+  for (size_t at = sql.find(standard); at != std::string::npos; at = sql.find(standard, at + dialect.size()))
+    sql.replace(at, standard.size(), dialect);
+  return sql;
 }
 
 TEST_F(GroupingQuery, HavingMatchesSQLite) {
