@@ -1,4 +1,4 @@
-// ORDER BY n: a sort specification that is a column number instead of a name.
+// ORDER BY n: a sort item written as a column number instead of a name.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 
 namespace duz {
 
-// True when the specification is written as digits (a column number).
+// True when the ORDER BY item is written as bare digits (a column number).
 bool IsOrderByNumber(const std::string& qualifier, const std::string& column);
 
 // The 0-based output column that the digits `text` number among `count`
