@@ -11,8 +11,6 @@
 //   rebuild_bench [--size-mb N] [--runs K] [--dir DIR]
 // Exit status 1 when a rebuild fails or loses rows.
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/child_timing.h"
 #include "sqlengine/table/disk_table.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_file_info.h"
@@ -258,16 +257,10 @@ void WriteSqlite(const std::string& path, int docs) {
 
 // ---- the runs ----
 
-struct Timing {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user + system: what a busy machine does not inflate
-  long maxRssKb = 0;
-  bool ok = false;
-};
+using Timing = duz::bench::ChildTiming;
 
 // Runs fn in a child process: wall time, peak resident memory, exit status.
 Timing InChild(const std::function<bool()>& fn) {
-  Timing t;
   std::fflush(nullptr);  // the child must not print the parent's buffered output again
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -281,15 +274,7 @@ Timing InChild(const std::function<bool()>& fn) {
     std::fflush(nullptr);
     _exit(ok ? 0 : 1);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  t.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  t.maxRssKb = usage.ru_maxrss;
-  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return t;
+  return duz::bench::WaitForChild(pid, start);
 }
 
 bool RebuildOurs(const std::string& path) {
@@ -358,7 +343,7 @@ int main(int argc, char** argv) {
         WriteOurs(oursSource, docs);
         WriteSqlite(sqliteSource, docs);
         return true;
-      }).ok)
+      }).status == 0)
     return 1;
   std::printf("source sizes: ours %.1f MB, SQLite %.1f MB\n", double(fs::file_size(oursSource)) / 1048576.0,
               double(fs::file_size(sqliteSource)) / 1048576.0);
@@ -370,8 +355,8 @@ int main(int argc, char** argv) {
     fs::remove(sqliteOut);
     const Timing a = InChild([&] { return RebuildOurs(ours); });
     const Timing b = InChild([&] { return VacuumInto(sqliteSource, sqliteOut); });
-    if (!a.ok || !b.ok) {
-      std::fprintf(stderr, "a rebuild failed (ours %d, SQLite %d)\n", a.ok, b.ok);
+    if (a.status != 0 || b.status != 0) {
+      std::fprintf(stderr, "a rebuild failed (ours status %d, SQLite status %d)\n", a.status, b.status);
       return 1;
     }
     ourTimes.push_back(a.seconds);

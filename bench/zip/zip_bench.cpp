@@ -9,8 +9,6 @@
 // Exit status 1 when a tool fails or the two outputs differ.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/child_timing.h"
+
 extern char** environ;
 
 namespace {
@@ -32,12 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "tulvasp";
 
-struct Timing {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user + system
-  long maxRssKb = 0;
-  int status = -1;
-};
+using Timing = duz::bench::ChildTiming;
 
 // Runs argv with its stdout sent to /dev/null; stderr is kept.
 Timing RunChild(const std::vector<std::string>& args) {
@@ -55,15 +50,7 @@ Timing RunChild(const std::vector<std::string>& args) {
     return t;
   }
   posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  t.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  t.maxRssKb = usage.ru_maxrss;
-  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return t;
+  return duz::bench::WaitForChild(pid, start);
 }
 
 // Deterministic text-like content: words from a random vocabulary, numbers,
