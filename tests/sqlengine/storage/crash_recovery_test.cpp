@@ -88,13 +88,14 @@ class CrashRecovery : public ::testing::Test {
     return answer == "eof" && child->Wait() == -1;
   }
 
-  // Opens the file as the program does and reads T.
-  RowMap Rows() {
+  // Opens the file as the program does (or read-only) and reads T.
+  RowMap Rows(bool readOnly = false) {
     TORQDatabase db;
     db.SetDatabaseName("reader");
     db.SetDatabaseFileName(path);
     db.SetPassword(kPassword);
     db.SetMultiUser(true);
+    db.SetReadOnly(readOnly);
     db.SetSilentMode(true);
     db.Open();
     TORQQuery q;
@@ -172,6 +173,34 @@ TEST_F(CrashRecovery, KilledAtEachMomentOfACommit) {
     if (!c.kept) {
       EXPECT_EQ(UsedPages(), basePages) << "the dead writer's pages are free again";
     }
+  }
+}
+
+// A read-only open (the checker's among them) writes nothing, so it cannot
+// replay a dead writer's journal: it reads the before-images of the commit
+// the writer left unfinished instead, and sees the last committed state. The
+// file stays as the writer left it until a writable open settles it.
+TEST_F(CrashRecovery, ReadOnlyOpensSeeTheCommittedStateOfADeadWritersFile) {
+  RowMap updated;
+  for (int id = 21; id <= kBaseRows; ++id) updated[id] = 1;
+  struct Case {
+    const char* point;
+    bool kept;
+  };
+  for (const Case& c : {Case{"journal-written", false}, Case{"pages-half-written", false},
+                        Case{"pages-written", false}, Case{"commit-journaled", true}}) {
+    SCOPED_TRACE(c.point);
+    SetUp();
+    ASSERT_TRUE(KillAt(c.point, 1, kUpdateScript));
+    const std::string before = test::ReadWholeFile(path);
+    EXPECT_EQ(Rows(true), c.kept ? updated : BaseRows());
+    const test::ToolResult check = test::RunTool(DUZ_BIN_DIR, "orqtool", dir, {"check", path, "--password", kPassword});
+    EXPECT_EQ(check.exit, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "ok\n");
+    EXPECT_EQ(test::ReadWholeFile(path), before) << "a read-only open wrote to the file";
+    EXPECT_EQ(Journals(), 1u);
+    EXPECT_EQ(Rows(), c.kept ? updated : BaseRows());
+    ExpectSettled();
   }
 }
 
