@@ -139,29 +139,18 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
     SetPageGeometry(header_.PageSize, kPageHeaderSize);
     map_ = std::make_unique<TORQFreeSpaceMap>(header_.PageSize, header_.PagesPerExtent);
     fsm_ = std::make_unique<TORQDatabaseFreeSpaceManager>(static_cast<TORQMapPageStore&>(*this), header_);
-    if (!readOnly_) {
-      // Whatever a dead writer left half done is undone before anyone reads.
-      LockFile(20230);
-      try {
-        RecoverDeadJournals();
-        ReadHeader();
-      } catch (...) {
-        UnlockFile();
-        throw;
-      }
+    // Whatever a dead writer left half done is undone before anyone reads;
+    // a read-only handle, which writes nothing, reads a commit it left
+    // unfinished through its before-images instead (ReadHeader).
+    LockFile(20230);
+    try {
+      if (!readOnly_) RecoverDeadJournals();
+      ReadHeader();
+    } catch (...) {
       UnlockFile();
-    } else {
-      // Nothing is written: a commit a dead writer left unfinished is read
-      // through its before-images instead.
-      LockFile(20230);
-      try {
-        ReadHeader();
-      } catch (...) {
-        UnlockFile();
-        throw;
-      }
-      UnlockFile();
+      throw;
     }
+    UnlockFile();
     needsRepair_ = (header_.State != kStateConsistent && !deadWriterJournal_) ||
                    !(header_.FormatVersion >= kMinSoundFormatVersion);
   } catch (...) {

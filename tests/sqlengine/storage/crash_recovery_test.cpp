@@ -17,6 +17,7 @@
 #include "sqlengine/api/orq_query.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/table/table_checker.h"
+#include "id_value_rows.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -40,7 +41,7 @@ std::string InsertScript(int first, int count, const std::string& table = "T", b
 
 const std::string kUpdateScript = "START TRANSACTION; UPDATE T SET V = V + 1; DELETE FROM T WHERE ID <= 20; COMMIT;";
 
-using RowMap = std::map<long, long>;  // ID -> V
+using test::RowMap;  // ID -> V
 
 RowMap BaseRows() {
   RowMap rows;
@@ -98,14 +99,7 @@ class CrashRecovery : public ::testing::Test {
     db.SetReadOnly(readOnly);
     db.SetSilentMode(true);
     db.Open();
-    TORQQuery q;
-    q.SetDatabaseName("reader");
-    q.SetSQL("SELECT ID, V FROM T");
-    q.Run();
-    RowMap rows;
-    for (q.First(); !q.Eof(); q.Next())
-      rows[q.EngineFieldValue("ID").AsInt64()] = q.EngineFieldValue("V").AsInt64();
-    q.Close();
+    const RowMap rows = test::ReadIdValues("reader");
     db.Close();
     return rows;
   }

@@ -22,6 +22,7 @@
 #include "sqlengine/storage/disk_page_manager.h"
 #include "sqlengine/storage/rollback_journal.h"
 #include "sqlengine/table/table_checker.h"
+#include "id_value_rows.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -37,7 +38,7 @@ using os::ScopedFileFaults;
 constexpr const char* kPassword = "pw";
 constexpr const char* kFile = "fault.fdb";
 
-using RowMap = std::map<long, long>;  // ID -> V
+using test::RowMap;  // ID -> V
 
 std::string Pad(int id) { return "'row " + std::to_string(id) + std::string(120, '.') + "'"; }
 
@@ -93,14 +94,7 @@ class FaultInjection : public ::testing::Test {
   RowMap Rows() {
     TORQDatabase db;
     Open(db);
-    TORQQuery q;
-    q.SetDatabaseName("work");
-    q.SetSQL("SELECT ID, V FROM T");
-    q.Run();
-    RowMap rows;
-    for (q.First(); !q.Eof(); q.Next())
-      rows[q.EngineFieldValue("ID").AsInt64()] = q.EngineFieldValue("V").AsInt64();
-    q.Close();
+    const RowMap rows = test::ReadIdValues("work");
     db.Close();
     return rows;
   }
