@@ -17,7 +17,7 @@
 #include "sqlengine/api/orq_query.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/table/table_checker.h"
-#include "id_value_rows.h"
+#include "script_and_rows.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -67,13 +67,7 @@ class CrashRecovery : public ::testing::Test {
     basePages = UsedPages();
   }
 
-  static void Exec(const std::string& database, const std::string& script) {
-    TORQQuery q;
-    q.SetDatabaseName(database);
-    q.SetParamCheck(false);
-    q.SetSQL(script);
-    q.ExecSQL();
-  }
+  static void Exec(const std::string& database, const std::string& script) { test::ExecScript(database, script); }
 
   std::unique_ptr<CrashChild> OpenChild() {
     auto child = std::make_unique<CrashChild>();

@@ -22,7 +22,7 @@
 #include "sqlengine/storage/disk_page_manager.h"
 #include "sqlengine/storage/rollback_journal.h"
 #include "sqlengine/table/table_checker.h"
-#include "id_value_rows.h"
+#include "script_and_rows.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -69,13 +69,7 @@ class FaultInjection : public ::testing::Test {
     for (int id = 1; id <= 150; ++id) baseRows[id] = 0;
   }
 
-  static void Exec(const std::string& database, const std::string& script) {
-    TORQQuery q;
-    q.SetDatabaseName(database);
-    q.SetParamCheck(false);
-    q.SetSQL(script);
-    q.ExecSQL();
-  }
+  static void Exec(const std::string& database, const std::string& script) { test::ExecScript(database, script); }
 
   void Fresh() {
     fs::remove(path);

@@ -1,5 +1,5 @@
-// The rows of table T (ID -> V) of an open database, read through a query
-// as the program reads them.
+// A script run on an open database, and the rows of its table T (ID -> V),
+// both through a query as the program runs and reads them.
 #pragma once
 
 #include <map>
@@ -10,6 +10,14 @@
 namespace duz::test {
 
 using RowMap = std::map<long, long>;
+
+inline void ExecScript(const std::string& databaseName, const std::string& script) {
+  TORQQuery q;
+  q.SetDatabaseName(databaseName);
+  q.SetParamCheck(false);
+  q.SetSQL(script);
+  q.ExecSQL();
+}
 
 inline RowMap ReadIdValues(const std::string& databaseName) {
   TORQQuery q;
