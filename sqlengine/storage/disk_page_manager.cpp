@@ -483,11 +483,17 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
   } catch (...) {
     // A file that cannot take the rollback now (a full disk): the session's
     // pages go all the same, its allocations stay in the journal, which
-    // gives them back when it is replayed.
+    // gives them back when it is replayed. A misuse (a page still handed
+    // out) leaves the lists as they were.
     SessionPages& pages = Session(sessionId);
-    pages.Private.TakeAll();
-    pages.Allocated.clear();
-    pages.Freed.clear();
+    bool discard = true;
+    for (size_t i = 0; i < pages.Private.Count(); ++i)
+      if (pages.Private.At(i)->UseCount > 0 || !pages.Private.At(i)->Dirty) discard = false;
+    if (discard) {
+      pages.Private.TakeAll();
+      pages.Allocated.clear();
+      pages.Freed.clear();
+    }
     UnlockFile();
     throw;
   }

@@ -112,6 +112,9 @@ class CrashRecovery : public ::testing::Test {
     return TORQTableChecker::CheckDatabase(db);
   }
 
+  // The file's own state byte (a read-only open shows the settled state).
+  int StateByteOnDisk() { return static_cast<uint8_t>(test::ReadWholeFile(path).at(42)); }
+
   size_t Journals() { return TORQRollbackJournal::JournalsOf(path).size(); }
 
   void ExpectSettled() {
@@ -154,7 +157,7 @@ TEST_F(CrashRecovery, KilledAtEachMomentOfACommit) {
     SetUp();
     ASSERT_TRUE(KillAt(c.point, c.nth, c.insert ? InsertScript(1001, 200) : kUpdateScript));
     EXPECT_EQ(Journals(), 1u) << "the dead writer's journal stays for the next open";
-    EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+    EXPECT_EQ(StateByteOnDisk(), 1);
     const RowMap rows = Rows();
     EXPECT_EQ(rows, c.kept ? (c.insert ? inserted : updated) : BaseRows());
     ExpectSettled();
@@ -224,7 +227,7 @@ TEST_F(CrashRecovery, LiveWritersKeepTheirPagesAndDeadOnesAreUndoneByTheNextComm
   // Another table: the live writer's transaction holds T against writers.
   EXPECT_EQ(dying->Call("sql " + InsertScript(3001, 100, "T2")), "eof");
   EXPECT_EQ(dying->Wait(), -1);
-  EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+  EXPECT_EQ(StateByteOnDisk(), 1);
 
   ASSERT_EQ(alive->Call("sql COMMIT;"), "ok");
   ASSERT_EQ(alive->Call("close"), "ok");
