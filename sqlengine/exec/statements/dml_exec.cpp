@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -138,6 +139,8 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
   TORQStatementTable table(execution, Table, kExternalTable);
   TORQLocalCursor& c = table.Cursor();
   c.OpenTable();
+  TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
+  TORQNestedRunnerScope scope(host_, nested);
   for (auto& row : Rows) {
     std::vector<int> targets;
     if (Columns.size() == row.size()) {
@@ -175,6 +178,8 @@ const TORQStatementRetry& TORQStatementRetry::Current() { return g_retry; }
 
 void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
   if (Subquery) RaiseQueryNotSupported("UPDATE ... SET ( columns ) = ( SELECT ... )");
+  TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
+  TORQNestedRunnerScope scope(host_, nested);
   TORQSingleTableQuery query(execution, *Query, kExternalTable, false);
   std::unique_ptr<TORQLocalCursor> second = query.Table().SecondCursor();
   std::vector<int> targets;

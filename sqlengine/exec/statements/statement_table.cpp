@@ -11,6 +11,7 @@ TORQStatementTable::TORQStatementTable(TORQSQLExecution& execution, const TORQNa
   if (!execution.Session) RaiseORQ(10644, "Database is not connected");
   TORQLocalSession* session = execution.Session;
   settings_.TableName = table.TableName;
+  settings_.Alias = table.Alias;
   settings_.InMemory = table.InMemory || execution.InMemory;
   if (!table.DatabaseName.empty() && !settings_.InMemory) {
     TORQSessionSettings s;

@@ -131,6 +131,25 @@ TEST(ScriptExecution, OpenPresentsTheResultWithParametersAndTheLiveRequest) {
   EXPECT_FALSE(d.query.Active());
 }
 
+TEST(ScriptExecution, ALiveResultFilteredByANestedQueryOutlivesTheStatement) {
+  ScriptDb d;
+  d.query.SetRequestLive(true);
+  d.query.SetSQL("SELECT ID_Prm, Value2 FROM Params WHERE ID_Prm IN (SELECT ID_Prm FROM Params WHERE Value2 = 'un') "
+                 "ORDER BY Value2");
+  d.query.Open();
+  EXPECT_TRUE(d.query.CanModify());
+  std::vector<std::string> rows;
+  for (d.query.First(); !d.query.Eof(); d.query.Next())
+    rows.push_back(d.query.Fields()[0].AsString() + "|" + d.query.Fields()[1].AsString());
+  EXPECT_THAT(rows, ElementsAre("1|one", "1|un"));
+  d.query.First();
+  d.query.Edit();
+  d.query.FieldByName("Value2").SetAsString("eins");
+  d.query.Post();
+  d.query.Close();
+  EXPECT_THAT(d.Rows("SELECT Value2 FROM Params WHERE ID_Prm = 1 ORDER BY Value2"), ElementsAre("eins", "un"));
+}
+
 TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
   ScriptDb d;
   d.query.SetRequestLive(true);

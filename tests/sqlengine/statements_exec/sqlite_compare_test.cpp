@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ using test::ScriptDb;
 struct Case {
   const char* name;
   const char* script;  // runs after the common setup
-  const char* table;   // the table compared, ordered by its column a
+  const char* table;   // the table compared, as a multiset of rows
+  const char* sqliteScript = nullptr;  // where the dialects differ (TOP n is LIMIT n)
 };
 
 const char* const kSetup =
@@ -51,6 +53,39 @@ const Case kCases[] = {
      "INSERT INTO U SELECT x.a, y.b, x.c + y.c FROM T x JOIN T y ON x.a = y.a + 1", "U"},
     {"insert select grouped",
      "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U (a, c) SELECT a, SUM(c) FROM T GROUP BY a", "U"},
+    // Nested queries in the statements that walk a table or insert values.
+    {"update where in sub-query",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U VALUES (2, 'u', 1), (4, 'u', 2); "
+     "UPDATE T SET b = 'hit' WHERE a IN (SELECT a FROM U)", "T"},
+    {"update from scalar sub-query", "UPDATE T SET c = (SELECT MAX(c) FROM T) - a WHERE a < 4", "T"},
+    {"update where exists", "UPDATE T SET c = 0 WHERE EXISTS (SELECT a FROM T WHERE a > 4) AND b IS NULL", "T"},
+    {"delete where not in sub-query", "DELETE FROM T WHERE a NOT IN (SELECT a FROM T WHERE c > 0)", "T"},
+    {"delete below the average", "DELETE FROM T WHERE c < (SELECT AVG(c) FROM T)", "T"},
+    {"delete through an alias", "DELETE FROM T AS x WHERE x.c < 1 OR x.b = 'two'", "T"},
+    {"insert values from sub-queries",
+     "INSERT INTO T VALUES ((SELECT MAX(a) FROM T) + 1, 'next', (SELECT SUM(c) FROM T))", "T"},
+    // INSERT ... SELECT takes every query shape.
+    {"insert select union",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT a, b, c FROM T WHERE a < 3 UNION SELECT a + 10, b, c FROM T WHERE a > 3", "U"},
+    {"insert select except",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT * FROM T EXCEPT SELECT * FROM T WHERE a > 2",
+     "U"},
+    {"insert select distinct",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U VALUES (1, 'one', 1.5), (2, 'one', 1.5); "
+     "INSERT INTO U (b, c) SELECT DISTINCT b, c FROM U", "U"},
+    {"insert select top",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT TOP 2 a, b, c FROM T ORDER BY c DESC", "U",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT a, b, c FROM T ORDER BY c DESC LIMIT 2"},
+    {"insert select derived table",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U (a, c) SELECT d.a, d.s FROM (SELECT a, c * 2 AS s FROM T WHERE c IS NOT NULL) d WHERE d.s > 0", "U"},
+    {"insert select with sub-query",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT * FROM T WHERE a IN (SELECT a + 1 FROM T WHERE c > 1)", "U"},
+    {"insert select left join",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT x.a, y.b, y.c FROM T x LEFT JOIN T y ON y.a = x.a + 2", "U"},
     {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
 };
 
@@ -110,9 +145,18 @@ TEST(SqliteComparison, ScriptsLeaveTheSameRows) {
     SCOPED_TRACE(c.name);
     const std::string script = std::string(kSetup) + c.script;
     ScriptDb d(true);
-    d.Exec(script);
-    const std::vector<std::string> ours = Normalised(d.Rows(std::string("SELECT * FROM ") + c.table + " ORDER BY a"));
-    const std::vector<std::string> theirs = Normalised(SqliteRows(script, c.table));
+    std::vector<std::string> ours;
+    try {
+      d.Exec(script);
+      ours = Normalised(d.Rows(std::string("SELECT * FROM ") + c.table + " ORDER BY a"));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    std::vector<std::string> theirs =
+        Normalised(SqliteRows(std::string(kSetup) + (c.sqliteScript ? c.sqliteScript : c.script), c.table));
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
     EXPECT_EQ(ours, theirs);
   }
 }
