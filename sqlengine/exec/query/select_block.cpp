@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/ao_table.h"
 #include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
@@ -50,8 +51,12 @@ class TORQAOBlock {
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
     BindHaving();
-    ReadRows();
-    if (grouped_) Group();
+    if (CountsOnly()) {
+      CountRows();
+    } else {
+      ReadRows();
+      if (grouped_) Group();
+    }
     if (!sort_.empty()) Sort();
     if (select_.Distinct) RemoveDuplicates();
     return Materialise();
@@ -225,6 +230,31 @@ class TORQAOBlock {
       if (PassesHaving()) rows_.push_back(OutputRow());
       start = end;
     }
+  }
+
+  // Only COUNT(*) items over the whole input: its row count answers them.
+  bool CountsOnly() const {
+    if (!grouped_ || !groupColumns_.empty() || select_.Having) return false;
+    for (const TORQAOColumn& c : columns_)
+      if (!c.Expression || !c.Expression->IsCountAll()) return false;
+    return true;
+  }
+
+  // A base table without conditions knows its row count; other inputs
+  // produce their rows, which are counted, not bound or accumulated.
+  void CountRows() {
+    int64_t count = 0;
+    auto* table = dynamic_cast<TORQAOTable*>(input_.get());
+    if (table && !table->HasFilters()) {
+      count = table->RecordCount();
+    } else {
+      std::vector<TORQAORow> input;
+      input_->Produce(input);
+      count = static_cast<int64_t>(input.size());
+    }
+    ResetAggregates();
+    for (TORQAOColumn& c : columns_) static_cast<TORQExprNodeAggregated*>(c.Expression->Root())->TakeRowCount(count);
+    rows_.push_back(OutputRow());
   }
 
   void ResetAggregates() {
