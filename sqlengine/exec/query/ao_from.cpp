@@ -95,7 +95,6 @@ std::unique_ptr<TORQAOSource> TORQAOFromBuilder::BuildReference(TORQTableReferen
     case trkTable:
       break;
   }
-  if (!reference.Table.DatabaseName.empty()) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
   return std::make_unique<TORQAOTable>(session_, reference.Table);
 }
 

@@ -150,6 +150,34 @@ TEST(ScriptExecution, ALiveResultFilteredByANestedQueryOutlivesTheStatement) {
   EXPECT_THAT(d.Rows("SELECT Value2 FROM Params WHERE ID_Prm = 1 ORDER BY Value2"), ElementsAre("eins", "un"));
 }
 
+// INTO IMMEDIATE opened for a result shows the written table itself (editable
+// when live); plain INTO shows a read-only copy of what it wrote.
+TEST(ScriptExecution, IntoImmediateShowsTheWrittenTable) {
+  ScriptDb d;
+  d.query.SetRequestLive(true);
+  d.query.SetSQL("SELECT ID_Prm, Value2 INTO MEMORY IMMEDIATE Picked FROM Params WHERE ID_Prm = 1 ORDER BY Value2");
+  d.query.Open();
+  EXPECT_TRUE(d.query.CanModify());
+  std::vector<std::string> rows;
+  for (d.query.First(); !d.query.Eof(); d.query.Next())
+    rows.push_back(d.query.Fields()[0].AsString() + "|" + d.query.Fields()[1].AsString());
+  EXPECT_THAT(rows, ElementsAre("1|one", "1|un"));
+  d.query.First();
+  d.query.Edit();
+  d.query.FieldByName("Value2").SetAsString("uno");
+  d.query.Post();
+  d.query.Close();
+  EXPECT_THAT(d.Rows("SELECT Value2 FROM MEMORY Picked ORDER BY Value2"), ElementsAre("un", "uno"));
+  EXPECT_THAT(d.Rows("SELECT Value2 FROM Params WHERE ID_Prm = 1 ORDER BY Value2"), ElementsAre("one", "un"));
+
+  d.query.SetSQL("SELECT ID_Prm INTO MEMORY Copied FROM Params WHERE ID_Prm = 1");
+  d.query.Open();
+  EXPECT_FALSE(d.query.CanModify());
+  d.query.Close();
+  EXPECT_THAT(d.Rows("SELECT ID_Prm FROM MEMORY Copied"), ElementsAre("1", "1"));
+  d.Exec("DROP TABLE MEMORY Picked; DROP TABLE MEMORY Copied");
+}
+
 TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
   ScriptDb d;
   d.query.SetRequestLive(true);

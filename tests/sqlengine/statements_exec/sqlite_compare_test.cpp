@@ -116,7 +116,7 @@ std::vector<std::string> Normalised(const std::vector<std::string>& rows) {
   return out;
 }
 
-std::vector<std::string> SqliteRows(const std::string& script, const std::string& table) {
+std::vector<std::string> SqliteRows(const std::string& script, const std::string& select) {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   char* error = nullptr;
@@ -124,7 +124,6 @@ std::vector<std::string> SqliteRows(const std::string& script, const std::string
   sqlite3_free(error);
   std::vector<std::string> rows;
   sqlite3_stmt* st = nullptr;
-  const std::string select = "SELECT * FROM " + table + " ORDER BY a";
   EXPECT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr), SQLITE_OK);
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string row;
@@ -154,10 +153,35 @@ TEST(SqliteComparison, ScriptsLeaveTheSameRows) {
       continue;
     }
     std::vector<std::string> theirs =
-        Normalised(SqliteRows(std::string(kSetup) + (c.sqliteScript ? c.sqliteScript : c.script), c.table));
+        Normalised(SqliteRows(std::string(kSetup) + (c.sqliteScript ? c.sqliteScript : c.script),
+                              std::string("SELECT * FROM ") + c.table));
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     EXPECT_EQ(ours, theirs);
+  }
+}
+
+// COUNT(*) alone is answered from the table's row count: it must follow
+// deletions and insertions, also inside an open transaction.
+TEST(SqliteComparison, CountOfAllRowsFollowsTheChanges) {
+  struct CountCase {
+    const char* script;
+    const char* sqliteScript;
+  };
+  const CountCase cases[] = {
+      {"", ""},
+      {"DELETE FROM T WHERE a > 3", "DELETE FROM T WHERE a > 3"},
+      {"START TRANSACTION; DELETE FROM T WHERE a < 3; INSERT INTO T VALUES (9, 'x', 1)",
+       "BEGIN; DELETE FROM T WHERE a < 3; INSERT INTO T VALUES (9, 'x', 1)"},
+      {"START TRANSACTION; INSERT INTO T SELECT * FROM T; ROLLBACK; DELETE FROM T WHERE b IS NULL",
+       "BEGIN; INSERT INTO T SELECT * FROM T; ROLLBACK; DELETE FROM T WHERE b IS NULL"},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ScriptDb d(true);
+    d.Exec(std::string(kSetup) + c.script);
+    const char* const count = "SELECT COUNT(*), COUNT(*) AS n FROM T";
+    EXPECT_EQ(d.Rows(count), SqliteRows(std::string(kSetup) + c.sqliteScript, count));
   }
 }
 
