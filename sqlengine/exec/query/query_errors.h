@@ -4,7 +4,6 @@
 
 namespace duz {
 
-inline constexpr int kErrQueryShape = 10399;          // "Query shape is not supported yet"
 inline constexpr int kErrInvalidQualifier = 10311;    // "Invalid table name in reference. ..."
 inline constexpr int kErrQueryFieldNotFound = 10313;  // "Cannot find field %s in table %s"
 inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number in ORDER BY clause: %d"

@@ -108,6 +108,12 @@ TEST_F(JoinQuery, BuildErrors) {
       {"SELECT C.cid FROM C LEFT JOIN O ON C.cid = O.cid AND K.kind = 'a'", 20270,
        "ON condition for JOIN is not applicable"},
       {"SELECT C.cid FROM C, O WHERE C.cid = O.cid AND Z.x = 1", 30144, "Search condition is not applicable"},
+      // Two derived tables: a factor naming a column one of them does not
+      // give, or the tables inside them, has no operator to go to.
+      {"SELECT * FROM (SELECT cid FROM C) a, (SELECT oid FROM O) b WHERE a.cid = b.cid", 30144,
+       "Search condition is not applicable"},
+      {"SELECT * FROM (SELECT cid FROM C) a, (SELECT cid FROM O) b WHERE C.cid = O.cid", 30144,
+       "Search condition is not applicable"},
       {"SELECT * FROM C JOIN O USING (nope)", 10318,
        "Invalid field for join operation. Table name = 'C', FieldName = 'nope', i = 0, FieldExists = 0"},
       {"SELECT * FROM C JOIN O USING (cid, nope)", 10318,
