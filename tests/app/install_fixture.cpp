@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 InstallFixture::InstallFixture() {
+  setenv("XDG_STATE_HOME", state.str().c_str(), 1);
   WriteFile(install / "scg.fnc", "store");
   WriteFile(install / "Quorvel.exe", "old program");
   WriteFile(install / "ssn.prm", "settings");

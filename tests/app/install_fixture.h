@@ -22,6 +22,7 @@ class InstallFixture {
 
   TempDir install;
   TempDir work;
+  TempDir state;  // the user's state folder, where runs leave a pointer to their copies
   FakeEngineFactory factory;
   app::MainComponents components{factory};
   RecordingView view;
