@@ -263,14 +263,16 @@ std::vector<std::string> RestorePoint::Restore() {
     const uint32_t attr = os::GetFileAttributes(target);
     if (attr != os::kInvalidFileAttributes && (attr & os::faReadOnly) && !(attr & os::faDirectory))
       os::SetFileAttributes(target, attr & ~os::faReadOnly);
-    if (!os::ReplaceFile(copy, target)) {
-      blocked.push_back(Cp1252ToUtf8(e.Relative));
-      continue;
-    }
-    // A file of the same name in another letter case was replaced: the name
-    // takes back its own case.
-    const std::string actual = os::ResolvePath(target);
-    if (os::ExtractFileName(actual) != os::ExtractFileName(e.Relative)) os::RenameFile(actual, target);
+    if (!os::ReplaceFile(copy, target)) blocked.push_back(Cp1252ToUtf8(e.Relative));
+  }
+  // Where a file of the same name in another letter case was replaced, the
+  // name takes back its own case (done again at each restore, as the copy
+  // that showed it is gone).
+  for (const ManifestEntry& e : entries) {
+    if (e.Kind != 'C') continue;
+    const std::string actual = os::ResolvePath(In(e.Relative));
+    if (os::FileExists(actual) && os::ExtractFileName(actual) != os::ExtractFileName(e.Relative))
+      os::RenameFile(actual, In(e.Relative));
   }
   for (const ManifestEntry& e : entries) {
     if (e.Kind != 'J') continue;
