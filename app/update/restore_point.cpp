@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -59,6 +60,27 @@ std::string ReadWhole(const os::File& f) {
   std::string bytes(static_cast<size_t>(f.Size()), '\0');
   f.ReadExactAt(0, bytes.data(), bytes.size());
   return bytes;
+}
+
+// Same bytes and same read-only bit.
+bool SameContent(const std::string& a, const std::string& b) {
+  const uint32_t attrA = os::GetFileAttributes(a), attrB = os::GetFileAttributes(b);
+  if (attrB == os::kInvalidFileAttributes || (attrB & os::faDirectory) || (attrA ^ attrB) & os::faReadOnly) return false;
+  if (os::GetFileSize(a) != os::GetFileSize(b)) return false;
+  try {
+    os::File fa = os::File::Open(a, os::FileAccess::Read, os::FileShare::DenyNone, os::FileCreate::OpenExisting);
+    os::File fb = os::File::Open(b, os::FileAccess::Read, os::FileShare::DenyNone, os::FileCreate::OpenExisting);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (uint64_t at = 0;;) {
+      const size_t na = fa.ReadAt(at, ba.data(), ba.size());
+      const size_t nb = fb.ReadAt(at, bb.data(), bb.size());
+      if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+      if (na == 0) return true;
+      at += na;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // A copy must survive a power cut once the manifest names it.
@@ -259,6 +281,13 @@ std::vector<std::string> RestorePoint::Restore() {
     const std::string copy = Copies() + "\\" + e.Copy;
     if (!os::FileExists(copy)) continue;
     const std::string target = In(e.Relative);
+    // A file the run did not change stays where it is (another process may
+    // have it open); only its time is put back.
+    if (SameContent(copy, target)) {
+      if (auto time = os::GetFileLastWriteTime(copy)) os::SetFileLastWriteTime(target, *time);
+      RemoveFile(copy);
+      continue;
+    }
     os::ForceDirectories(os::ExtractFileDir(target));
     const uint32_t attr = os::GetFileAttributes(target);
     if (attr != os::kInvalidFileAttributes && (attr & os::faReadOnly) && !(attr & os::faDirectory))
