@@ -28,21 +28,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// Every file and folder below root: bytes, and whether it is read-only.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_directory()) {
-      out[rel + "/"] = "";
-      continue;
-    }
-    const bool readOnly = (fs::status(e.path()).permissions() & fs::perms::owner_write) == fs::perms::none;
-    out[rel] = ReadFile(e.path()) + (readOnly ? " (read-only)" : "");
-  }
-  return out;
-}
-
 void SetReadOnly(const fs::path& p, bool readOnly) {
   fs::permissions(p, fs::perms::owner_write, readOnly ? fs::perm_options::remove : fs::perm_options::add);
 }
@@ -134,7 +119,7 @@ TEST(RestorePoint, ARestoreStoppedAnywhereEndsWithTheInstallationAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Installation in;
-    const auto before = Tree(in.dir.path());
+    const auto before = FolderTree(in.dir.path());
     {
       app::RestorePoint point(in.dir.str());
       point.Keep(in.Plan(point));
@@ -147,7 +132,7 @@ TEST(RestorePoint, ARestoreStoppedAnywhereEndsWithTheInstallationAsItWas) {
     ScriptedDialogs dialogs;
     dialogs.AnswerMessage(MsgResult::OK);
     app::RestoreInterruptedRuns("");  // found through the pointer alone
-    EXPECT_TRUE(Tree(in.dir.path()) == before) << "the installation differs from before the run";
+    EXPECT_TRUE(FolderTree(in.dir.path()) == before) << "the installation differs from before the run";
     ASSERT_EQ(dialogs.Prompts().size(), 1u);
     EXPECT_EQ(Cp1252ToUtf8(dialogs.Prompts()[0].caption), "Installation restaurée");
     EXPECT_THAT(Cp1252ToUtf8(dialogs.Prompts()[0].text),
@@ -166,7 +151,7 @@ TEST(RestorePoint, CopiesWithoutManifestAreRemovedSilently) {
   }
   fs::remove(in.Copies() / "manifest");
   WriteFile(in.dir / "scg.fnc", "store as the user left it");
-  const auto before = Tree(in.dir.path());
+  const auto before = FolderTree(in.dir.path());
   ScriptedDialogs dialogs;
   app::RestoreInterruptedRuns(in.dir.str());
   EXPECT_TRUE(dialogs.Prompts().empty());
@@ -174,7 +159,7 @@ TEST(RestorePoint, CopiesWithoutManifestAreRemovedSilently) {
   auto expected = before;
   for (auto it = expected.begin(); it != expected.end();)
     it = it->first.rfind(app::kRestoreFolder, 0) == 0 ? expected.erase(it) : std::next(it);
-  EXPECT_TRUE(Tree(in.dir.path()) == expected);
+  EXPECT_TRUE(FolderTree(in.dir.path()) == expected);
 }
 
 // A file another handle has open cannot be put back: the others are, the
@@ -182,7 +167,7 @@ TEST(RestorePoint, CopiesWithoutManifestAreRemovedSilently) {
 // alone; the start after it finishes the restore.
 TEST(RestorePoint, AFileHeldOpenIsPutBackAtTheNextStart) {
   Installation in;
-  const auto before = Tree(in.dir.path());
+  const auto before = FolderTree(in.dir.path());
   auto point = std::make_unique<app::RestorePoint>(in.dir.str());
   point->Keep(in.Plan(*point));
   in.ChangeLikeARun();
@@ -203,7 +188,7 @@ TEST(RestorePoint, AFileHeldOpenIsPutBackAtTheNextStart) {
   dialogs.AnswerMessage(MsgResult::OK);
   app::RestoreInterruptedRuns(in.dir.str());
   EXPECT_EQ(dialogs.Prompts().size(), 1u);
-  EXPECT_TRUE(Tree(in.dir.path()) == before);
+  EXPECT_TRUE(FolderTree(in.dir.path()) == before);
 }
 
 }  // namespace

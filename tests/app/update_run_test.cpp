@@ -294,15 +294,6 @@ TEST(UpdateRun, EveryYearDatabaseIsMigratedAndStamped) {
   EXPECT_EQ(f.Count("EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\dbex_2020.fdb"), 2);
 }
 
-// Every file below root with its bytes.
-std::map<std::string, std::string> Files(const std::filesystem::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    out[std::filesystem::relative(e.path(), root).string() + (e.is_directory() ? "/" : "")] =
-        e.is_directory() ? "" : ReadFile(e.path());
-  return out;
-}
-
 // The doubles change the files as the engines would: a migration rewrites
 // its database and leaves a journal beside it, the extraction overwrites the
 // executable and adds a folder and a file.
@@ -337,12 +328,12 @@ TEST(UpdateRun, EngineErrorPutsTheInstallationBack) {
     SCOPED_TRACE(failing);
     InstallFixture f;
     WriteFile(f.install / "Common/WrkData.FDB-journal-77", "a journal of a dead process");
-    const auto before = Files(f.install.path());
+    const auto before = FolderTree(f.install.path());
     ChangeFilesLikeTheEngines(f);
     f.dialogs.AnswerMessage(MsgResult::OK);
     f.factory.log.failOn = failing;
     EXPECT_THROW(f.Run(), Exception);
-    EXPECT_TRUE(Files(f.install.path()) == before) << "the installation differs from before the run";
+    EXPECT_TRUE(FolderTree(f.install.path()) == before) << "the installation differs from before the run";
     EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, kRestored));
     EXPECT_TRUE(std::filesystem::is_empty(f.state.path() / "DuZired" / "pending"));
     EXPECT_FALSE(f.components.DB->Active());
@@ -358,7 +349,7 @@ TEST(UpdateRun, SuccessLeavesNoCopies) {
   ChangeFilesLikeTheEngines(f);
   f.dialogs.AnswerMessage(MsgResult::OK);
   ASSERT_EQ(f.Run(), RunOutcome::Completed);
-  const auto after = Files(f.install.path());
+  const auto after = FolderTree(f.install.path());
   EXPECT_EQ(after.count("DuZired.restore/"), 0u);
   EXPECT_EQ(after.at("Quorvel.exe"), "new program");
   EXPECT_EQ(after.at("Quorvel.bak.EXE"), "old program");
@@ -391,12 +382,12 @@ TEST(UpdateRun, StopsBeforeAnyChangeWhenTheCopiesCannotBeKept) {
     InstallFixture f;
     ChangeFilesLikeTheEngines(f);
     c.setup(f);
-    const auto before = Files(f.install.path());
+    const auto before = FolderTree(f.install.path());
     f.dialogs.AnswerMessage(MsgResult::OK);
     EXPECT_EQ(f.Run(), c.outcome);
     os::SetDiskFreeForTesting(std::nullopt);
     EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, c.message));
-    EXPECT_TRUE(Files(f.install.path()) == before);
+    EXPECT_TRUE(FolderTree(f.install.path()) == before);
     EXPECT_THAT(f.view.progress, ElementsAre(0));
     EXPECT_FALSE(f.components.DB->Active());
     EXPECT_EQ(f.Count("EXDB_Name.Connect"), 0);
