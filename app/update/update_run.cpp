@@ -63,6 +63,10 @@ class Run {
       return RunOutcome::ApplicationRunning;
     }
     if (ShowMessage(kMsgConfirmUpdate) != MsgResult::OK) return RunOutcome::NotConfirmed;
+    // Copies a killed run left in this folder go back first (the start of
+    // the program found those its pointers named): the checks below must
+    // see the installation as it was.
+    RestoreInterruptedRuns(view_.InstallFolder());
     for (const char* name : {kStoreFile, kExecutable, kSettingsDatabase, kWorkDatabase, kMarkerFile}) {
       if (!os::FileExists(In(name))) {
         ShowMessage(kMsgApplicationNotFound);

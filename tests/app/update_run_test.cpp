@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/update/restore_point.h"
 #include "app/update/update_run.h"
 #include "install_fixture.h"
 #include "platform/error.h"
@@ -190,9 +191,10 @@ TEST(UpdateRun, StopsAtEachCheck) {
       {"store vanished after the validation",
        [](InstallFixture& f) {
          f.dialogs.AnswerMessage(MsgResult::OK);
-         // The folder is read afresh at each use: the five file checks see
-         // the installation, the product check a folder without it.
-         f.view.folderAt = [&f](int call) { return call <= 5 ? f.install.str() : f.work.str(); };
+         // The folder is read afresh at each use: the search for copies left
+         // by a killed run and the five file checks see the installation,
+         // the product check a folder without it.
+         f.view.folderAt = [&f](int call) { return call <= 6 ? f.install.str() : f.work.str(); };
        },
        RunOutcome::StoreMissing,
        {kConfirm,
@@ -392,6 +394,29 @@ TEST(UpdateRun, StopsBeforeAnyChangeWhenTheCopiesCannotBeKept) {
     EXPECT_FALSE(f.components.DB->Active());
     EXPECT_EQ(f.Count("EXDB_Name.Connect"), 0);
   }
+}
+
+// Copies a killed run left in the chosen folder go back before the checks
+// (here the executable the killed run had renamed), even when the pointer
+// that would have shown them at start is gone.
+TEST(UpdateRun, CopiesOfAKilledRunGoBackBeforeTheChecks) {
+  InstallFixture f;
+  {
+    app::RestorePoint killed(f.install.str());
+    killed.Keep(app::RestorePlan{{"Quorvel.exe"}, {"Quorvel.bak.EXE"}, {}, {}});
+    std::filesystem::rename(f.install / "Quorvel.exe", f.install / "Quorvel.bak.EXE");
+  }
+  std::filesystem::remove_all(f.state.path() / "DuZired");
+  f.dialogs.AnswerMessage(MsgResult::OK);
+  f.dialogs.AnswerMessage(MsgResult::OK);
+  ASSERT_EQ(f.Run(), RunOutcome::Completed);
+  EXPECT_THAT(f.Messages(),
+              ElementsAre(kConfirm,
+                          "Installation restaurée: Une mise à jour précédente a été interrompue avant sa fin. "
+                          "L'installation a été restaurée telle qu'elle était avant cette mise à jour : " +
+                              f.install.str(),
+                          kDone));
+  EXPECT_EQ(ReadFile(f.install / "Quorvel.bak.EXE"), "old program");
 }
 
 TEST(UpdateRun, VersionThatIsNoNumberRaisesAConversionError) {
