@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/ao_table.h"
 #include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
@@ -50,9 +51,14 @@ class TORQAOBlock {
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
     BindHaving();
-    ReadRows();
-    if (grouped_) Group();
+    if (CountsOnly()) {
+      CountRows();
+    } else {
+      ReadRows();
+      if (grouped_) Group();
+    }
     if (!sort_.empty()) Sort();
+    DropHiddenColumns();
     if (select_.Distinct) RemoveDuplicates();
     return Materialise();
   }
@@ -143,7 +149,7 @@ class TORQAOBlock {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
       if (IsOrderByNumber(s.Qualifier, s.Column)) {
-        column = OrderByColumnIndex(s.Column, columns_.size());
+        column = OrderByColumnIndex(s.Column, fields_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
@@ -154,10 +160,34 @@ class TORQAOBlock {
             if (SameText(info.Name, s.Column) && Qualifies(info, s.Qualifier)) column = static_cast<int>(i);
           }
         }
+        if (column < 0) column = HiddenGroupColumn(s);
         if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
       }
       sort_.push_back({column, s.Descending});
     }
+  }
+
+  // A group column the select list leaves out may still order the groups:
+  // it is carried as a hidden column, dropped once the rows are sorted.
+  int HiddenGroupColumn(const TORQSortSpecification& s) {
+    int input = -1;
+    if (select_.GroupBy.empty() || FindColumn(row_, s.Qualifier, s.Column, input) != TColumnLookup::Found) return -1;
+    for (const TORQSortSpecification& g : select_.GroupBy) {
+      int group = -1;
+      if (FindColumn(row_, g.Qualifier, g.Column, group) != TColumnLookup::Found || group != input) continue;
+      TORQAOColumn c;
+      c.Input = input;
+      c.Name = s.Column;
+      columns_.push_back(c);
+      return static_cast<int>(columns_.size() - 1);
+    }
+    return -1;
+  }
+
+  void DropHiddenColumns() {
+    if (columns_.size() == fields_.size()) return;
+    for (std::vector<TORQVariant>& row : rows_) row.resize(fields_.size());
+    columns_.resize(fields_.size());
   }
 
   // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
@@ -225,6 +255,31 @@ class TORQAOBlock {
       if (PassesHaving()) rows_.push_back(OutputRow());
       start = end;
     }
+  }
+
+  // Only COUNT(*) items over the whole input: its row count answers them.
+  bool CountsOnly() const {
+    if (!grouped_ || !groupColumns_.empty() || select_.Having) return false;
+    for (const TORQAOColumn& c : columns_)
+      if (!c.Expression || !c.Expression->IsCountAll()) return false;
+    return true;
+  }
+
+  // A base table without conditions knows its row count; other inputs
+  // produce their rows, which are counted, not bound or accumulated.
+  void CountRows() {
+    int64_t count = 0;
+    auto* table = dynamic_cast<TORQAOTable*>(input_.get());
+    if (table && !table->HasFilters()) {
+      count = table->RecordCount();
+    } else {
+      std::vector<TORQAORow> input;
+      input_->Produce(input);
+      count = static_cast<int64_t>(input.size());
+    }
+    ResetAggregates();
+    for (TORQAOColumn& c : columns_) static_cast<TORQExprNodeAggregated*>(c.Expression->Root())->TakeRowCount(count);
+    rows_.push_back(OutputRow());
   }
 
   void ResetAggregates() {
