@@ -183,7 +183,9 @@ TEST_F(StatementLocks, ALockLetGoInTimeOnlyDelaysTheStatement) {
     EXPECT_EQ(NativeErrorOf([&] { me.Exec(c.sql); }), 0);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_EQ(other->Answer(), "ok");
-    if (c.check) EXPECT_EQ(me.Rows(c.check), c.rows);
+    if (c.check) {
+      EXPECT_EQ(me.Rows(c.check), c.rows);
+    }
   }
 }
 
