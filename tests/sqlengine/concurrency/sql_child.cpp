@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dataset/field.h"
+#include "support/engine_command_child.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_query.h"
 #include "sqlengine/exec/statements/statement_locks.h"
@@ -343,15 +344,7 @@ class Server {
 
 int Serve() {
   Server server;
-  return ServeCommandLines([&](std::istringstream& in) {
-    try {
-      return server.Run(in);
-    } catch (const EORQEngineError& e) {
-      return "code " + std::to_string(e.Code());
-    } catch (const EORQException& e) {
-      return "error " + std::to_string(e.NativeError());
-    }
-  });
+  return ServeEngineCommands(server);
 }
 
 // Runs before the test framework's main when this binary is the child.
