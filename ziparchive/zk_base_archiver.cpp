@@ -286,7 +286,9 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
       RaiseError(zk::kCannotCreateFile, target, std::strerror(error));
     }
   }
-  if (Options.SetAttributes) os::SetFileAttributes(target, attributes);
+  // Of the attributes only read-only has an effect on this system, and the
+  // file was just created writable: nothing to change without it.
+  if (Options.SetAttributes && (attributes & os::faReadOnly)) os::SetFileAttributes(target, attributes);
 }
 
 std::time_t TZKBaseArchiver::EntryTime(const TZKDirItem& item) {
