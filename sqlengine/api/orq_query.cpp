@@ -6,12 +6,45 @@
 #include "sqlengine/exec/statements/sql_processor.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/session/local_session.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/value/data_variant_convert.h"
 
 namespace duz {
 namespace {
 
 bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+// A parameter reaches the statements as a value of the engine type matching
+// its data type (a null of that type when it has no value): times as
+// date-times, BLOB and graphic parameters as bytes, memos as text. An
+// untyped parameter goes by its value's kind.
+void CopyParam(const TParam& p, TORQSQLParam& target) {
+  target.Name = p.Name();
+  const Variant& value = p.Value();
+  switch (p.DataType()) {
+    case ftUnknown:
+      if (!p.IsNull()) AssignFromVariant(target, value);
+      return;
+    case ftTime:
+      target.Clear(bftDateTime);
+      if (!p.IsNull()) target.SetAsDateTime(value.AsDateTime());
+      return;
+    case ftBlob:
+    case ftGraphic:
+      target.Clear(bftBlob);
+      if (!p.IsNull()) target.SetAsBytes(value.AsBytes(), bftBlob);
+      return;
+    case ftMemo:
+    case ftFmtMemo:
+      target.Clear(bftVarchar);
+      if (!p.IsNull()) target.SetAsString(value.AsString());
+      return;
+    default:
+      target.Clear(RequireBaseType(DatasetToAdvancedType(p.DataType())));
+      if (!p.IsNull()) AssignFromVariant(target, value);
+      return;
+  }
+}
 
 }  // namespace
 
@@ -88,10 +121,7 @@ std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
   TORQLocalSQLProcessor processor;
   processor.SetSQL(sql_);
   for (int i = 0; i < params_.Count(); ++i) {
-    TParam& p = params_[i];
-    TORQSQLParam& target = processor.Params().AddParam();
-    target.Name = p.Name();
-    if (!p.IsNull()) AssignFromVariant(target, p.Value());
+    CopyParam(params_[i], processor.Params().AddParam());
   }
   TORQSQLExecution execution;
   execution.Session = dynamic_cast<TORQLocalSession*>(&database_->Handle());
