@@ -14,34 +14,30 @@ namespace {
 
 bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
-// A parameter reaches the statements as a value of the engine type matching
-// its data type (a null of that type when it has no value): times as
-// date-times, BLOB and graphic parameters as bytes, memos as text. An
-// untyped parameter goes by its value's kind.
+// A parameter with a data type reaches the statements as a value of the
+// matching engine type, null when it has none; its value is handed over as
+// the kind the data type stands for: times as date-times, BLOB and graphic
+// parameters as raw bytes, memos as text, the rest as their variant. An
+// untyped parameter takes its value's kind.
 void CopyParam(const TParam& p, TORQSQLParam& target) {
   target.Name = p.Name();
+  if (p.DataType() != ftUnknown) target.Clear(RequireBaseType(DatasetToAdvancedType(p.DataType())));
+  if (p.IsNull()) return;
   const Variant& value = p.Value();
   switch (p.DataType()) {
-    case ftUnknown:
-      if (!p.IsNull()) AssignFromVariant(target, value);
-      return;
     case ftTime:
-      target.Clear(bftDateTime);
-      if (!p.IsNull()) target.SetAsDateTime(value.AsDateTime());
+      target.SetAsDateTime(value.AsDateTime());
       return;
     case ftBlob:
     case ftGraphic:
-      target.Clear(bftBlob);
-      if (!p.IsNull()) target.SetAsBytes(value.AsBytes(), bftBlob);
+      target.SetAsBytes(value.AsBytes(), target.Type());
       return;
     case ftMemo:
     case ftFmtMemo:
-      target.Clear(bftVarchar);
-      if (!p.IsNull()) target.SetAsString(value.AsString());
+      target.SetAsString(value.AsString());
       return;
     default:
-      target.Clear(RequireBaseType(DatasetToAdvancedType(p.DataType())));
-      if (!p.IsNull()) AssignFromVariant(target, value);
+      AssignFromVariant(target, value);
       return;
   }
 }

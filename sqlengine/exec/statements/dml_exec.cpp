@@ -47,19 +47,28 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
 
 namespace {
 
-// The row the sub-query of SET ( columns ) = ( sub-query ) gives: as many
-// values as columns (20259 otherwise), and a row at all ("Value is Null",
-// 30359, when it gives none).
-std::vector<TORQVariant> SubqueryRow(TORQExpression& subquery, size_t columns, int line, int column) {
+// The sub-query of SET ( columns ) = ( sub-query ), opened: it must give as
+// many columns as are listed (20259), whether or not a row is changed.
+IORQSubquery& OpenSubquery(TORQExpression& subquery, size_t columns, int line, int column) {
   IORQSubquery& rows = *subquery.Subquery();
   rows.Open();
-  if (static_cast<size_t>(rows.FieldCount()) != columns)
+  if (static_cast<size_t>(rows.FieldCount()) != columns) {
+    rows.Close();
     RaiseORQFmt(20259, "Number of field names does not equal the number of field values: %d <> %d. Found at line %d, column %d",
                 static_cast<int>(columns), rows.FieldCount(), line, column);
-  if (!rows.Next()) RaiseORQ(30359, "Value is Null");
+  }
+  return rows;
+}
+
+// Its row, the values of the listed columns; "Value is Null" (30359) when it
+// gives none.
+std::vector<TORQVariant> SubqueryRow(TORQExpression& subquery, size_t columns, int line, int column) {
+  IORQSubquery& rows = OpenSubquery(subquery, columns, line, column);
   std::vector<TORQVariant> values;
-  for (size_t i = 0; i < columns; ++i) values.push_back(rows.FieldValue(static_cast<int>(i)));
+  if (rows.Next())
+    for (size_t i = 0; i < columns; ++i) values.push_back(rows.FieldValue(static_cast<int>(i)));
   rows.Close();
+  if (values.empty()) RaiseORQ(30359, "Value is Null");
   return values;
 }
 
@@ -76,6 +85,7 @@ void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
     a.Value->Bind(*second);
   }
   for (const std::string& name : SubqueryColumns) targets.push_back(FieldByName(*second, name));
+  if (Subquery) OpenSubquery(*Subquery, SubqueryColumns.size(), SubqueryLine, SubqueryColumn).Close();
   const TORQStatementLockWaits& waits = TORQStatementLockWaits::Current();
   for (int attempt = 1;; ++attempt) {
     rowsAffected_ = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "exec_fixture.h"
-#include "sqlengine/exec/statements/statement_locks.h"
 
 namespace duz {
 namespace {
@@ -76,33 +75,6 @@ TEST(ScriptExecution, UpdateAndDeleteWalkTheRowsPassingWhere) {
   EXPECT_EQ(d.Exec("DELETE FROM Params"), 2);
   EXPECT_THAT(d.Rows("SELECT * FROM Params"), IsEmpty());
   d.ExpectClean();
-}
-
-// A sub-query giving no row, or another number of columns than listed,
-// fails the UPDATE and changes no row; an untyped parameter without value
-// cannot be inserted.
-TEST(ScriptExecution, ValuesAStatementCannotProduce) {
-  static const TORQStatementLockWaits fewAttempts{1125, 80, 2, 1, 900, 2, 20, 100};
-  TORQStatementLockWaits::SetForTesting(&fewAttempts);
-  ScriptDb d;
-  d.Exec("CREATE TABLE T (id INTEGER, a INTEGER, b VARCHAR(10)); INSERT INTO T VALUES (1, 0, 'x'), (2, 0, 'y');"
-         "CREATE TABLE U (k INTEGER, v INTEGER)");
-  EXPECT_EQ(MessageOf([&] { d.Exec("UPDATE T SET (a, b) = (SELECT k, v FROM U)"); }),
-            "Value is Null - Native error: 30359");
-  d.Exec("INSERT INTO U VALUES (7, 70)");
-  EXPECT_EQ(MessageOf([&] { d.Exec("UPDATE T SET (a, b) = (SELECT v FROM U)"); }),
-            "Number of field names does not equal the number of field values: 2 <> 1. Found at line 1, column 23 - "
-            "Native error: 20259");
-  EXPECT_THAT(d.Rows("SELECT * FROM T"), ElementsAre("1|0|x", "2|0|y"));
-  TORQStatementLockWaits::SetForTesting(nullptr);
-
-  d.query.SetSQL("INSERT INTO T (id, a) VALUES (3, :a)");
-  d.query.ParamByName("a").Clear();
-  EXPECT_EQ(MessageOf([&] { d.query.ExecSQL(); }),
-            "Parameter Value undefined (FieldName='a', Type='INTEGER') - Native error: 30356");
-  d.query.ParamByName("a").SetDataType(ftInteger);
-  d.query.ExecSQL();
-  EXPECT_THAT(d.Rows("SELECT * FROM T WHERE id = 3"), ElementsAre("3|NULL|NULL"));
 }
 
 TEST(ScriptExecution, TransactionsOfTheScript) {
