@@ -223,7 +223,7 @@ void TORQLocalCursor::Post(uint8_t* buffer, const uint8_t* previousImage, bool i
       id = Table().Insert(buffer);
     } catch (const EORQException& e) {
       if (IsConstraintError(e.NativeError())) Fail(rcConstraint, e.what());
-      if (e.NativeError() == 0) Fail(rcAddError);
+      if (e.NativeError() == 0) Fail(rcAddError, e.what());
       throw;
     }
     StorePosition(buffer + BookmarkOffset(), id);

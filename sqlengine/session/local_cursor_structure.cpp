@@ -238,10 +238,12 @@ void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TO
   sourceFields.Assign(Table().Metadata().Fields);
   const std::string name = settings_.TableName;
   const TORQTableHome home = Home();
-  std::string scratch = name + "$RESTRUCTURE";
-  for (int n = 1; home.Exists(scratch); ++n) scratch = name + "$RESTRUCTURE" + std::to_string(n);
+  // A copy left by a restructure whose disk took no write at all, not even
+  // the copy's removal, goes now.
+  const std::string scratch = name + "$RESTRUCTURE";
   CloseTable();
   try {
+    if (home.Exists(scratch)) home.Drop(scratch);
     home.Create(scratch, fresh);
   } catch (...) {
     OpenTable();
@@ -255,10 +257,21 @@ void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TO
       copy->SetInTransaction(true);
       TORQFieldDefs targetFields;
       targetFields.Assign(copy->Metadata().Fields);
-      CopyRecords(*source, sourceFields, *copy, targetFields, pairs);
-      copy->Commit();
+      try {
+        CopyRecords(*source, sourceFields, *copy, targetFields, pairs);
+        copy->Commit();
+      } catch (...) {
+        // The pages the copy took go back before the copy is dropped.
+        try {
+          copy->Rollback();
+        } catch (...) {
+        }
+        throw;
+      }
     }
-    home.Drop(name);
+    // The old table goes and the copy takes its name in one step: a
+    // failure between the two would lose the table.
+    home.Replace(name, scratch);
   } catch (...) {
     try {
       home.Drop(scratch);
@@ -267,7 +280,6 @@ void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TO
     OpenTable();
     throw;
   }
-  home.Rename(scratch, name);
   for (const std::string& p : std::vector<std::string>(projection_))
     if (target.Fields.IndexOf(p) < 0) projection_.clear();
   OpenTable();

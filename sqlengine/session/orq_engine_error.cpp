@@ -21,8 +21,12 @@ std::string EngineErrorText(int code) {
 }
 
 std::string EngineErrorMessage(int code, const std::string& underlying) {
-  return "Orqstone Engine Error # " + std::to_string(code) + " " +
-         (code == rcConstraint ? underlying : EngineErrorText(code));
+  const std::string head = "Orqstone Engine Error # " + std::to_string(code) + " ";
+  if (code == rcConstraint) return head + underlying;
+  // The cause (a full disk, say) follows the code's own text, so that the
+  // message still starts as callers know it and support can see why.
+  if (underlying.empty()) return head + EngineErrorText(code);
+  return head + EngineErrorText(code) + " (" + underlying + ")";
 }
 
 void RaiseEngineError(int code, const std::string& underlying) {

@@ -28,7 +28,8 @@ enum TORQResultCode : int {
 // The fixed text of a code ("" for rcOk, rcConstraint and unknown codes).
 std::string EngineErrorText(int code);
 // "Orqstone Engine Error # " + code + " " + text; for rcConstraint the text
-// is `underlying`.
+// is `underlying`, for the other codes a non-empty `underlying` (the cause)
+// follows the text in parentheses.
 std::string EngineErrorMessage(int code, const std::string& underlying = "");
 [[noreturn]] void RaiseEngineError(int code, const std::string& underlying = "");
 

@@ -44,6 +44,16 @@ void TORQTableHome::Drop(const std::string& name) const {
   }
 }
 
+void TORQTableHome::Replace(const std::string& name, const std::string& by) const {
+  if (!disk_) {
+    Drop(name);
+    Rename(by, name);
+    return;
+  }
+  DiskTableAccess(*disk_, session_, name, true).reset();
+  TORQDiskTable::Replace(*disk_, name, by);
+}
+
 void TORQTableHome::Rename(const std::string& oldName, const std::string& newName) const {
   if (disk_)
     disk_->RenameTable(oldName, newName);

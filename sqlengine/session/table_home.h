@@ -27,6 +27,9 @@ class TORQTableHome {
   // A disk table must not be open anywhere in the process.
   void Drop(const std::string& name) const;
   void Rename(const std::string& oldName, const std::string& newName) const;
+  // Drops the table and gives its name to the table `by`; on disk in one
+  // commit, so that a failure leaves both as they were.
+  void Replace(const std::string& name, const std::string& by) const;
 
  private:
   TORQTableHome(TORQDiskDatabaseData* disk, int32_t sessionId, TORQTemporaryDatabaseData* temporary,

@@ -257,23 +257,37 @@ int32_t TORQDiskDatabaseData::CreateTable(const std::string& name, const std::st
   return id;
 }
 
+TORQTableListEntry TORQDiskDatabaseData::UnlistTable(const std::string& name) {
+  ReloadTableList();
+  auto entry = tableList_.Find(name);
+  if (!entry) RaiseORQFmt(30405, "Table '%s' not exists.", name.c_str());
+  auto meta = MetadataFile(pages_);
+  meta.Open(entry->MetadataStart);
+  meta.FreeAll(kSystemSessionId);
+  auto most = MostUpdatedFile(pages_);
+  most.Open(entry->MostUpdatedStart);
+  most.FreeAll(kSystemSessionId);
+  TORQTableLocksFile locks(pages_, sessions_.SlotCount());
+  locks.Open(entry->LocksStart);
+  for (int32_t p : locks.File().Pages()) pages_.FreePage(kSystemSessionId, p);
+  tableList_.Remove(name);
+  return *entry;
+}
+
 void TORQDiskDatabaseData::DropTable(const std::string& name) {
   UnderTablesLock([&] {
-    ReloadTableList();
-    auto entry = tableList_.Find(name);
-    if (!entry) RaiseORQFmt(30405, "Table '%s' not exists.", name.c_str());
-    auto meta = MetadataFile(pages_);
-    meta.Open(entry->MetadataStart);
-    meta.FreeAll(kSystemSessionId);
-    auto most = MostUpdatedFile(pages_);
-    most.Open(entry->MostUpdatedStart);
-    most.FreeAll(kSystemSessionId);
-    TORQTableLocksFile locks(pages_, sessions_.SlotCount());
-    locks.Open(entry->LocksStart);
-    for (int32_t p : locks.File().Pages()) pages_.FreePage(kSystemSessionId, p);
-    tableList_.Remove(name);
+    const TORQTableListEntry entry = UnlistTable(name);
     SaveTableListAndCommit();
-    tables_.erase(entry->TableId);
+    tables_.erase(entry.TableId);
+  });
+}
+
+void TORQDiskDatabaseData::ReplaceTable(const std::string& name, const std::string& by) {
+  UnderTablesLock([&] {
+    const TORQTableListEntry entry = UnlistTable(name);
+    tableList_.Rename(by, name);
+    SaveTableListAndCommit();
+    tables_.erase(entry.TableId);
   });
 }
 

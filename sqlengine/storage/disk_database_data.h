@@ -77,6 +77,9 @@ class TORQDiskDatabaseData {
   // Frees the table's internal files and removes it from the list (the
   // record, BLOB and index pages belong to the layers above).
   void DropTable(const std::string& name);
+  // Drops the table like DropTable and gives its name to the table `by`, in
+  // one commit: a failure leaves both tables as they were.
+  void ReplaceTable(const std::string& name, const std::string& by);
   // The first cursor of the process opens the files; every cursor takes
   // kind 0, or kind 6 for exclusive use.
   TORQDiskTableFiles& OpenTable(int32_t sessionId, const std::string& name, bool exclusive);
@@ -98,6 +101,9 @@ class TORQDiskDatabaseData {
   void ForgetUnusedTable(int32_t tableId);
   void ForgetUnusedTables();
   void ReloadTableList();
+  // Frees the table's internal files and takes it off the list in the
+  // system session, without committing; returns its entry.
+  TORQTableListEntry UnlistTable(const std::string& name);
   void SaveTableListAndCommit();
   std::map<int32_t, TORQTableLocksFile*> LockFiles();
 

@@ -38,6 +38,7 @@ void TORQDiskPageManager::ResetState() {
   fileLockPosition_ = kFileLockByte;
   ForgetMapPages();
   DiscardAllCachedPages();
+  owedPages_.clear();
   overlay_.clear();
   deadWriterJournal_ = false;
 }
@@ -404,6 +405,9 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
     const bool journaled = EnsureJournal();
     SetState(kStateCommitting);
     SessionPages& pages = Session(sessionId);
+    // Pages a failed rollback still owes hold nothing: the commit frees them.
+    const std::vector<int32_t> owed = TakeOwedPages(sessionId);
+    pages.Freed.insert(pages.Freed.end(), owed.begin(), owed.end());
     const std::vector<int32_t> allocated = pages.Allocated, freed = pages.Freed;
     try {
       if (journaled) BeginCommitJournal(sessionId);
@@ -436,6 +440,11 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
         } catch (...) {
         }
       }
+      // Still owed: the rollback that follows gives them back.
+      if (!owed.empty()) {
+        std::erase_if(pages.Freed, [&](int32_t p) { return std::find(owed.begin(), owed.end(), p) != owed.end(); });
+        owedPages_[sessionId] = owed;
+      }
       commitActive_ = false;
       throw;
     }
@@ -463,8 +472,32 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
 
 // Giving back the pages of a session that allocated some is a change of
 // several writes too: under state byte 1, the journal settled at its end.
+std::vector<int32_t> TORQDiskPageManager::TakeOwedPages(int32_t sessionId) {
+  auto it = owedPages_.find(sessionId);
+  if (it == owedPages_.end()) return {};
+  std::vector<int32_t> owed;
+  LockFile(20232);
+  try {
+    // A page the failed give-back did free is not freed twice.
+    for (int32_t p : it->second)
+      if (fsm_->IsPageUsed(p)) owed.push_back(p);
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  owedPages_.erase(it);
+  return owed;
+}
+
 void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
   std::lock_guard<std::recursive_mutex> g(Lock());
+  {
+    const std::vector<int32_t> owed = TakeOwedPages(sessionId);
+    std::vector<int32_t>& allocated = Session(sessionId).Allocated;
+    allocated.insert(allocated.end(), owed.begin(), owed.end());
+  }
+  const std::vector<int32_t> allocated = Session(sessionId).Allocated;
   if (!journal_ || !journal_->IsOpen() || Session(sessionId).Allocated.empty()) {
     TORQPageManager::RollbackSession(sessionId);
     if (journal_ && journal_->IsOpen()) journal_->Settled(sessionId);
@@ -476,10 +509,16 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
     RecoverIfInterrupted();
     SetState(kStateCommitting);
     TORQPageManager::RollbackSession(sessionId);
-    journal_->Settled(sessionId);
-    ReadHeader();
-    SetState(kStateConsistent);
-    TidyJournal();
+    // The pages are back: what fails from here on (the journal or the state
+    // byte cannot be written) is owed to the file, not a failed rollback.
+    try {
+      journal_->Settled(sessionId);
+      ReadHeader();
+      SetState(kStateConsistent);
+      TidyJournal();
+    } catch (const std::exception&) {
+      stateOwed_ = true;
+    }
   } catch (...) {
     // A file that cannot take the rollback now (a full disk): the session's
     // pages go all the same, its allocations stay in the journal, which
@@ -491,6 +530,9 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
       if (pages.Private.At(i)->UseCount > 0 || !pages.Private.At(i)->Dirty) discard = false;
     if (discard) {
       pages.Private.TakeAll();
+      // Its allocations, given back or not, are owed until a later
+      // rollback or commit settles them (or the journal's replay).
+      owedPages_[sessionId] = allocated;
       pages.Allocated.clear();
       pages.Freed.clear();
     }

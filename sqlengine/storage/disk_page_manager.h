@@ -186,6 +186,11 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   bool commitActive_ = false;
   bool undoOwed_ = false;
   bool stateOwed_ = false;  // a finished commit could not write state byte 2
+  // Per session, pages it allocated that a failed rollback could not give
+  // back: the next rollback gives them back, a commit frees them.
+  std::map<int32_t, std::vector<int32_t>> owedPages_;
+  // Takes a session's owed pages that the maps still mark used.
+  std::vector<int32_t> TakeOwedPages(int32_t sessionId);
   bool commitJournalSynced_ = false;
   std::set<int32_t> protected_;  // pages of the running commit journaled or new
   uint64_t commitFileSize_ = 0;

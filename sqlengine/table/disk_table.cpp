@@ -118,6 +118,15 @@ int32_t TORQDiskTable::Create(TORQDiskDatabaseData& db, const std::string& name,
 }
 
 void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name) {
+  DropThen(db, name, [&] { db.DropTable(name); });
+}
+
+void TORQDiskTable::Replace(TORQDiskDatabaseData& db, const std::string& name, const std::string& by) {
+  DropThen(db, name, [&] { db.ReplaceTable(name, by); });
+}
+
+void TORQDiskTable::DropThen(TORQDiskDatabaseData& db, const std::string& name,
+                             const std::function<void()>& unlist) {
   db.UnderTablesLock([&] {
     const TORQTableListEntry entry = db.FindTable(name);
     TORQTableMetadata m = TORQTableMetadata::Parse(db.ReadTableMetadata(kSystemSessionId, entry));
@@ -130,7 +139,7 @@ void TORQDiskTable::Drop(TORQDiskDatabaseData& db, const std::string& name) {
     TORQTableRecordHooks(db.Pages(), m, layout, ReaderOf(records), WalkerOf(records)).DropAll(kSystemSessionId);
     records.EmptyTable(kSystemSessionId);
     RecordPageIndexFactory().Drop(db.Pages(), kSystemSessionId, m.RecordPageIndexRoot);
-    db.DropTable(name);
+    unlist();
   });
 }
 

@@ -45,6 +45,9 @@ class TORQDiskTable {
   // record-page index, the index trees, then the table's files, in one
   // commit.
   static void Drop(TORQDiskDatabaseData& db, const std::string& name);
+  // Drops the table as Drop does and gives its name to the table `by`, in
+  // the same commit.
+  static void Replace(TORQDiskDatabaseData& db, const std::string& name, const std::string& by);
 
   // In repair mode the table is read from what the file still holds: the
   // record pages are found by scanning the file (the stored page index and
@@ -103,6 +106,9 @@ class TORQDiskTable {
   void SetLastAutoincValues(const std::vector<int64_t>& values);
 
  private:
+  // Frees the table's contents in the system session; unlist then takes it
+  // off the table list and commits.
+  static void DropThen(TORQDiskDatabaseData& db, const std::string& name, const std::function<void()>& unlist);
   void Load();
   // Repair mode: the record pages the stored page index names.
   std::vector<int32_t> StoredIndexPages();

@@ -191,11 +191,10 @@ TEST_F(FaultInjection, CommitsAndRestructuresFailWhole) {
             failed = true;
             const std::string what = e.what();
             // A record the statement could not add is reported by the
-            // record operation's own result code, without system text.
-            if (what.find("Error adding record") == std::string::npos) {
+            // record operation's result code, with the system's reason after it.
+            EXPECT_NE(what.find(std::strerror(f.error)), std::string::npos) << what;
+            if (what.find("Error adding record") == std::string::npos)
               EXPECT_NE(what.find(f.message), std::string::npos) << what;
-              EXPECT_NE(what.find(std::strerror(f.error)), std::string::npos) << what;
-            }
             try {
               if (db.InTransaction()) db.Rollback();
             } catch (const std::exception&) {
@@ -296,6 +295,179 @@ TEST_F(FaultInjection, ARebuildThatFailsLeavesTheFileAsItWas) {
       std::sort(names.begin(), names.end());
       EXPECT_EQ(names, (std::vector<std::string>{"base.fdb", kFile}));
       EXPECT_EQ(Rows(), baseRows);
+    }
+  }
+}
+
+
+// A table whose restructure fails is the table it was: rows, memo BLOBs
+// and its index, and no half-made copy beside it.
+TEST_F(FaultInjection, AFailedAlterTableLeavesTheTableAsItWas) {
+  // Memos long enough to take BLOB pages of their own, and short ones.
+  const auto note = [](int id) { return std::string(static_cast<size_t>(id % 7 == 0 ? 9000 : 20 + id), 'a' + id % 26); };
+  {
+    Fresh();
+    TORQDatabase db;
+    Open(db);
+    std::string script = "CREATE TABLE S (ID INTEGER, NAME VARCHAR(20), NOTE MEMO); CREATE INDEX BYNAME ON S (NAME);"
+                         " START TRANSACTION;";
+    for (int id = 1; id <= 60; ++id)
+      script += " INSERT INTO S (ID, NAME, NOTE) VALUES (" + std::to_string(id) + ", 'n" + std::to_string(id) +
+                "', '" + note(id) + "');";
+    Exec("work", script + " COMMIT;");
+    db.Close();
+    fs::copy_file(path, dir / "with_s.fdb");
+  }
+  const auto reset = [&] {
+    fs::remove(path);
+    fs::copy_file(dir / "with_s.fdb", path);
+  };
+  // What S holds, read through the program's own queries: its columns, every
+  // row, and the row a look-up by the indexed column finds.
+  struct Content {
+    std::vector<std::string> columns;
+    std::map<int, std::pair<std::string, std::string>> rows;
+    std::vector<long> byName;
+    std::vector<std::string> tables;
+    bool operator==(const Content&) const = default;
+  };
+  const auto content = [&] {
+    TORQDatabase db;
+    Open(db);
+    Content c;
+    TORQQuery q;
+    q.SetDatabaseName("work");
+    q.SetSQL("SELECT * FROM S");
+    q.Run();
+    for (int i = 0; i < q.FieldCount(); ++i) c.columns.push_back(q.Fields()[i].FieldName());
+    for (q.First(); !q.Eof(); q.Next())
+      c.rows[static_cast<int>(q.EngineFieldValue("ID").AsInt64())] = {q.EngineFieldValue("NAME").AsString(),
+                                                                     q.EngineFieldValue("NOTE").AsString()};
+    q.Close();
+    q.SetSQL("SELECT ID FROM S WHERE NAME = 'n42'");
+    q.Run();
+    for (q.First(); !q.Eof(); q.Next()) c.byName.push_back(q.EngineFieldValue("ID").AsInt64());
+    q.Close();
+    c.tables = db.TableNames();
+    db.Close();
+    std::sort(c.tables.begin(), c.tables.end());
+    return c;
+  };
+  Content before;
+  before.columns = {"ID", "NAME", "NOTE"};
+  for (int id = 1; id <= 60; ++id) before.rows[id] = {"n" + std::to_string(id), note(id)};
+  before.byName = {42};
+  before.tables = {"S", "T"};
+  Content after = before;
+  after.columns.push_back("X");
+
+  const std::string alter = "ALTER TABLE S ADD (X INTEGER)";
+  const Fault faults[] = {
+      {"database disk full", FileOp::Write, kFile, FaultKind::DiskFull, ENOSPC, true, ""},
+      {"database write error", FileOp::Write, kFile, FaultKind::Fail, EIO, false, ""},
+      {"database flush", FileOp::Flush, kFile, FaultKind::Fail, EIO, true, ""},
+      {"journal disk full", FileOp::Write, "*-journal-*", FaultKind::DiskFull, ENOSPC, true, ""},
+  };
+  for (const Fault& f : faults) {
+    reset();
+    int calls = 0;
+    {
+      TORQDatabase db;
+      Open(db);
+      ScopedFileFaults count(FileFault{f.op, f.mask, 0});
+      Exec("work", alter);
+      calls = count.Calls();
+      db.Close();
+    }
+    ASSERT_GT(calls, 0) << f.name;
+    for (int nth = 1; nth <= calls; nth += std::max(1, calls / 16)) {
+      SCOPED_TRACE(std::string(f.name) + " at call " + std::to_string(nth) + " of " + std::to_string(calls));
+      reset();
+      bool failed = false;
+      {
+        TORQDatabase db;
+        Open(db);
+        {
+          ScopedFileFaults armed(FileFault{f.op, f.mask, nth, f.kind, f.error, 0, f.persistent});
+          try {
+            Exec("work", alter);
+          } catch (const std::exception&) {
+            failed = true;
+          }
+        }
+        EXPECT_NO_THROW(db.Close());
+      }
+      Content now = content();
+      // A disk that takes no write at all cannot even have the copy
+      // removed: it stays, unused, until the table is restructured again.
+      if (failed && f.persistent && now.tables == std::vector<std::string>{"S", "S$RESTRUCTURE", "T"})
+        now.tables = before.tables;
+      EXPECT_EQ(now, failed ? before : after);
+      ExpectSettled();
+      if (!failed) continue;
+      {
+        TORQDatabase db;
+        Open(db);
+        Exec("work", alter);
+        db.Close();
+      }
+      EXPECT_EQ(content(), after);
+      ExpectSettled();
+    }
+  }
+}
+
+
+// The disk fills while a transaction's statements take new pages, before
+// anything is committed: the statement fails, and once the program has
+// rolled back and closed, the maps mark no page that nothing reaches.
+TEST_F(FaultInjection, APageAllocationThatFailsLeavesNoPageMarked) {
+  const std::string statements = InsertScript(1001, 400, false);
+  RowMap inserted = baseRows;
+  for (int id = 1001; id < 1401; ++id) inserted[id] = 0;
+  const Fault faults[] = {
+      {"disk full", FileOp::Write, kFile, FaultKind::DiskFull, ENOSPC, true, ""},
+      {"short write", FileOp::Write, kFile, FaultKind::Short, EIO, false, ""},
+      {"write error", FileOp::Write, kFile, FaultKind::Fail, EIO, false, ""},
+      {"file not grown", FileOp::SetSize, kFile, FaultKind::Fail, ENOSPC, false, ""},
+  };
+  for (const Fault& f : faults) {
+    // Only the calls made before the commit: those of the allocations.
+    int calls = 0;
+    {
+      Fresh();
+      TORQDatabase db;
+      Open(db);
+      ScopedFileFaults count(FileFault{f.op, f.mask, 0});
+      Exec("work", statements);
+      calls = count.Calls();
+      db.Rollback();
+      db.Close();
+    }
+    ASSERT_GT(calls, 0) << f.name;
+    for (int nth = 1; nth <= calls; nth += std::max(1, calls / 12)) {
+      SCOPED_TRACE(std::string(f.name) + " at call " + std::to_string(nth) + " of " + std::to_string(calls));
+      Fresh();
+      bool failed = false;
+      {
+        TORQDatabase db;
+        Open(db);
+        ScopedFileFaults armed(FileFault{f.op, f.mask, nth, f.kind, f.error, 0, f.persistent});
+        try {
+          Exec("work", statements + " COMMIT;");
+        } catch (const std::exception& e) {
+          failed = true;
+          // Whatever the engine reports, the system's reason is in it.
+          EXPECT_NE(std::string(e.what()).find(std::strerror(f.error)), std::string::npos) << e.what();
+          try {
+            if (db.InTransaction()) db.Rollback();
+          } catch (const std::exception&) {
+          }
+        }
+        EXPECT_NO_THROW(db.Close());
+      }
+      EXPECT_EQ(Rows(), failed ? baseRows : inserted) << (failed ? "" : "a fault the engine took in its stride");
+      ExpectSettled();
     }
   }
 }
