@@ -61,7 +61,7 @@ inline ChildTiming WaitForChild(pid_t pid, std::chrono::steady_clock::time_point
 }
 
 // As WaitForChild for a child that called ptrace(PTRACE_TRACEME) before its
-// exec. The kernel carries a process's largest resident size over fork and
+// exec (or for any child: without that call it is WaitForChild). The kernel carries a process's largest resident size over fork and
 // exec, so ru_maxrss of a spawned program is at least the spawner's own
 // peak; the child is instead stopped as it exits and the peak of its own
 // program is read then.

@@ -32,9 +32,17 @@ constexpr const char* kPassword = "tulvasp";
 
 using Timing = duz::bench::ChildTiming;
 
-// Runs args with its stdout sent to /dev/null; stderr is kept. Traced, so
-// that the peak memory is the program's own and not this process's, which
-// builds the archives.
+// A traced program's peak memory is its own, not this process's (which
+// builds the archives). Leak checking cannot run in a traced process, and
+// memory figures of a sanitized build mean little: such builds are not
+// traced.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTraceChildren = false;
+#else
+constexpr bool kTraceChildren = true;
+#endif
+
+// Runs args with its stdout sent to /dev/null; stderr is kept.
 Timing RunChild(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -46,7 +54,7 @@ Timing RunChild(const std::vector<std::string>& args) {
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (kTraceChildren) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
