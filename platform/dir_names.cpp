@@ -69,14 +69,14 @@ bool List(const std::string& dir, Listing& listing) {
 
 // dir and name of a resolved path, dir spelled as ResolvePath spells the
 // folders it looks in.
-void Split(std::string path, std::string& dir, std::string& name) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+void Split(std::string_view path, std::string& dir, std::string& name) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
+  if (slash == std::string_view::npos) {
     dir.clear();
     name = path;
   } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
+    dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
     name = path.substr(slash + 1);
   }
 }
