@@ -269,7 +269,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // A file created here is a new regular file: no FIFO to guard against.
   const int nonBlock = create == FileCreate::CreateNew ? 0 : O_NONBLOCK;
   if (createFlags)
-    if (int e = detail::FileFaultFor(FileOp::Create, resolved); e >= 0) throw EOSError(e, what);
+    if (int e = detail::FileFaultFor(FileOp::Create, resolved); e >= 0) throw fail(e);
   std::optional<detail::FolderChange> change;
   if (createFlags) change.emplace(resolved, listed);
   int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | nonBlock | createFlags, 0666);
