@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sqlengine/api/orq_database.h"
+#include "sqlengine/exec/query/prepared_query.h"
 #include "sqlengine/exec/statements/sql_processor.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/session/local_session.h"
@@ -20,6 +21,7 @@ TORQQuery::TORQQuery(std::string name) { SetName(std::move(name)); }
 TORQQuery::~TORQQuery() {
   try {
     Close();
+    Unprepare();
   } catch (...) {
     // A destructor cannot report; the cursor is freed with the object.
   }
@@ -57,6 +59,7 @@ std::vector<std::string> TORQQuery::ScanParamNames(const std::string& sql) {
 void TORQQuery::SetSQL(const std::string& text) {
   Close();
   Unprepare();
+  planRefused_ = false;
   sql_ = text;
   if (!paramCheck_) return;
   TParams old = std::move(params_);
@@ -75,6 +78,7 @@ void TORQQuery::SetSQL(const std::string& text) {
 
 void TORQQuery::SetRequestLive(bool value) {
   CheckInactive();
+  if (value != requestLive_) planRefused_ = false;
   requestLive_ = value;
 }
 
@@ -84,21 +88,64 @@ void TORQQuery::Prepare() {
   prepared_ = true;
 }
 
-std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
-  TORQLocalSQLProcessor processor;
-  processor.SetSQL(sql_);
+void TORQQuery::Unprepare() {
+  prepared_ = false;
+  if (plan_) plan_->Clear();
+}
+
+void TORQQuery::CopyParams(TORQSQLParams& target) {
   for (int i = 0; i < params_.Count(); ++i) {
     TParam& p = params_[i];
-    TORQSQLParam& target = processor.Params().AddParam();
-    target.Name = p.Name();
-    if (!p.IsNull()) AssignFromVariant(target, p.Value());
+    TORQSQLParam& param = target.AddParam();
+    param.Name = p.Name();
+    if (!p.IsNull()) AssignFromVariant(param, p.Value());
   }
+}
+
+TORQSQLExecution TORQQuery::Execution(bool openResult) {
   TORQSQLExecution execution;
   execution.Session = dynamic_cast<TORQLocalSession*>(&database_->Handle());
   execution.ExclusiveDatabase = database_->Exclusive();
   execution.OpenResult = openResult;
   execution.LiveRequested = requestLive_;
   execution.InMemory = InMemory();
+  return execution;
+}
+
+std::unique_ptr<TORQCursor> TORQQuery::RunPlan(TORQSQLExecution& execution) {
+  TORQSQLParams values;
+  CopyParams(values);
+  auto* plan = plan_ && plan_->Session == execution.Session ? static_cast<TORQPreparedQuery*>(plan_->Held.get()) : nullptr;
+  if (plan && !plan->Accepts(values, execution)) plan = nullptr;
+  if (!plan) {
+    if (plan_) plan_->Clear();
+    std::unique_ptr<TORQPreparedQuery> built = TORQPreparedQuery::Prepare(sql_, values, execution);
+    if (!built) {
+      planRefused_ = true;
+      return nullptr;
+    }
+    plan = built.get();
+    if (!plan_) plan_ = std::make_shared<TORQSessionHolder>();
+    execution.Session->Keep(plan_, std::move(built));
+  }
+  try {
+    std::unique_ptr<TORQCursor> cursor = plan->Run(values);
+    rowsAffected_ = 0;
+    resultReadOnly_ = true;
+    return cursor;
+  } catch (...) {
+    plan_->Clear();
+    throw;
+  }
+}
+
+std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
+  TORQSQLExecution execution = Execution(openResult);
+  if (openResult && !planRefused_ && execution.Session)
+    if (std::unique_ptr<TORQCursor> cursor = RunPlan(execution)) return cursor;
+  TORQLocalSQLProcessor processor;
+  processor.SetSQL(sql_);
+  CopyParams(processor.Params());
   processor.Execute(execution);
   rowsAffected_ = processor.RowsAffected();
   resultReadOnly_ = execution.ReadOnlyResult;

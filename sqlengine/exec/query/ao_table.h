@@ -1,8 +1,8 @@
 // A base table of the FROM clause, read through a cursor of the query's
 // session. Rows are produced by a scan, or, when a pushed condition fixes
-// a column to one value and an index starts with that column, by reading
-// only the index entries of that value. A join reads the rows matching one
-// value of its join column the same way.
+// a column to one value and an index starts with that column (or may be
+// made for it), by reading only the index entries of that value. A join
+// reads the rows matching one value of its join column the same way.
 #pragma once
 
 #include <string>
@@ -23,8 +23,15 @@ class TORQAOTable : public TORQAOSource {
   void Produce(std::vector<TORQAORow>& out) override;
 
   int64_t RecordCount();
-  // An index of the table starts with the column (ascending).
-  bool CanLookUp(int column) const { return IndexStartingWith(column) != nullptr; }
+  // A run of the statement reads the table in one state (see
+  // TORQLocalCursor::HoldRefresh).
+  void HoldRefresh(bool hold) { cursor_->HoldRefresh(hold); }
+  // A table that is read again and again (by a kept plan) may look rows up
+  // through an index it makes itself when none of its own fits; the index
+  // stays as long as the table does not change.
+  void AllowTemporaryIndexes() { temporaryIndexes_ = true; }
+  // An index of the table starts with the column (ascending), or one can be made.
+  bool CanLookUp(int column) const;
   // The rows whose column equals `value` and that pass the pushed conditions,
   // in index order.
   void LookUp(int column, const TORQVariant& value, std::vector<TORQAORow>& out);
@@ -38,7 +45,8 @@ class TORQAOTable : public TORQAOSource {
   std::string tableName_, alias_;
   std::unique_ptr<TORQLocalCursor> cursor_;
   std::vector<uint8_t> buffer_;
-  std::string lookUpIndex_;  // the index the cursor follows now
+  std::string lookUpIndex_;  // what the cursor follows now: "index " or "column " and a name
+  bool temporaryIndexes_ = false;
 };
 
 }  // namespace duz

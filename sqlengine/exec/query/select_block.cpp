@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "sqlengine/exec/query/ao_from.h"
+#include "sqlengine/exec/query/ao_table.h"
 #include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/query/order_by_number.h"
 #include "sqlengine/exec/query/query_errors.h"
@@ -42,7 +43,8 @@ class TORQAOBlock {
   TORQAOBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
       : select_(select), orderBy_(orderBy), session_(session) {}
 
-  TORQAORowSet Run() {
+  // The FROM tree with its open tables, the columns, order and grouping.
+  void Build() {
     OpenInput();
     BuildColumns();
     ResolveOrderBy();
@@ -50,6 +52,14 @@ class TORQAOBlock {
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
     BindHaving();
+  }
+
+  TORQAOSource& Input() { return *input_; }
+
+  // Reads the tables as they are now; may run again after a build.
+  TORQAORowSet Execute() {
+    rows_.clear();
+    inputRows_.clear();
     ReadRows();
     if (grouped_) Group();
     if (!sort_.empty()) Sort();
@@ -215,9 +225,12 @@ class TORQAOBlock {
     }
     for (size_t start = 0; start < inputRows_.size();) {
       ResetAggregates();
-      size_t end = start;
-      for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
-        row_.Values = inputRows_[end];
+      size_t end = start + 1;
+      while (end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end])) ++end;
+      // Each row of the run is read once more, through the row buffer: it
+      // is swapped in rather than copied.
+      for (size_t i = start; i < end; ++i) {
+        std::swap(row_.Values, inputRows_[i]);
         for (TORQAOColumn& c : columns_)
           if (c.Expression) c.Expression->Accumulate();
         if (select_.Having) select_.Having->Accumulate();
@@ -321,7 +334,7 @@ class TORQAOBlock {
 
   TORQAORowSet Materialise() {
     TORQAORowSet result;
-    result.Columns = std::move(fields_);
+    result.Columns = fields_;
     const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
     const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
     for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
@@ -344,13 +357,59 @@ class TORQAOBlock {
   std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
 };
 
+void CollectTables(TORQAOSource& node, std::vector<TORQAOTable*>& tables) {
+  if (auto* table = dynamic_cast<TORQAOTable*>(&node)) tables.push_back(table);
+  for (TORQAOSource* input : node.Inputs()) CollectTables(*input, tables);
+}
+
+// Holds the counters of the base tables for one run.
+class TORQAORunHold {
+ public:
+  explicit TORQAORunHold(const std::vector<TORQAOTable*>& tables) : tables_(tables) {
+    for (TORQAOTable* t : tables_) t->HoldRefresh(true);
+  }
+  ~TORQAORunHold() {
+    for (TORQAOTable* t : tables_) t->HoldRefresh(false);
+  }
+  TORQAORunHold(const TORQAORunHold&) = delete;
+  TORQAORunHold& operator=(const TORQAORunHold&) = delete;
+
+ private:
+  const std::vector<TORQAOTable*>& tables_;
+};
+
 }  // namespace
+
+class TORQAOSelectPlan::Block : public TORQAOBlock {
+ public:
+  using TORQAOBlock::TORQAOBlock;
+};
+
+TORQAOSelectPlan::TORQAOSelectPlan(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
+                                   TORQLocalSession& session)
+    : select_(select), session_(session), block_(std::make_unique<Block>(select, orderBy, session)) {
+  TORQAONestedQueries nested(session_);
+  TORQNestedRunnerScope scope(select_.SubqueryHost(), nested);
+  block_->Build();
+  CollectTables(block_->Input(), tables_);
+}
+
+TORQAOSelectPlan::~TORQAOSelectPlan() = default;
+
+void TORQAOSelectPlan::AllowTemporaryIndexes() {
+  for (TORQAOTable* t : tables_) t->AllowTemporaryIndexes();
+}
+
+TORQAORowSet TORQAOSelectPlan::Run() {
+  TORQAONestedQueries nested(session_);
+  TORQNestedRunnerScope scope(select_.SubqueryHost(), nested);
+  TORQAORunHold hold(tables_);
+  return block_->Execute();
+}
 
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
-  TORQAONestedQueries nested(session);
-  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
-  return TORQAOBlock(select, orderBy, session).Run();
+  return TORQAOSelectPlan(select, orderBy, session).Run();
 }
 
 }  // namespace duz
