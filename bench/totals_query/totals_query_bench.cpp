@@ -8,11 +8,13 @@
 // how the time per document grows from the first N to the last.
 // With --unindexed the document lines and services have no index on the
 // document key (in both engines).
-//   totals_query_bench [--docs=2000,8000] [--queries=1000] [--unindexed]
+// The engines take turns for a few rounds and each keeps its best one.
+//   totals_query_bench [--docs=2000,8000] [--queries=1000] [--rounds=3] [--unindexed]
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,7 +196,7 @@ struct Timing {
   double SQLiteCheck = 0;
 };
 
-Timing Measure(int docs, int queries, bool unindexed, const std::string& dir) {
+Timing Measure(int docs, int queries, int rounds, bool unindexed, const std::string& dir) {
   const std::vector<Table> tables = Documents(docs, unindexed);
   const std::string ours = dir + "/ours.fdb";
   WriteOurs(ours, tables);
@@ -209,38 +211,42 @@ Timing Measure(int docs, int queries, bool unindexed, const std::string& dir) {
   db.SetDatabaseName("EXDB");
   db.SetDatabaseFileName(ours);
   db.SetConnected(true);
-  {
-    std::vector<std::unique_ptr<TORQQuery>> q;
-    for (const std::string& m : members) {
-      q.push_back(std::make_unique<TORQQuery>());
-      q.back()->SetDatabaseName("EXDB");
-      q.back()->SetSQL(m);
-    }
-    const double start = CpuSeconds();
-    for (int64_t id : ids)
-      for (auto& query : q) {
-        query->SetActive(false);
-        query->ParamByName("ID_Vente").SetValue(Variant(id));
-        query->SetActive(true);
-        if (!query->Eof()) t.Check += query->FieldByName("HT").AsFloat();
-      }
-    t.Ours = (CpuSeconds() - start) * 1000 / queries;
+  std::vector<std::unique_ptr<TORQQuery>> q;
+  for (const std::string& m : members) {
+    q.push_back(std::make_unique<TORQQuery>());
+    q.back()->SetDatabaseName("EXDB");
+    q.back()->SetSQL(m);
   }
-  db.SetConnected(false);
-
   std::vector<sqlite3_stmt*> st;
   for (const std::string& m : members) {
     st.push_back(nullptr);
     Check(sqlite3_prepare_v2(lite, ForSQLite(m).c_str(), -1, &st.back(), nullptr), lite);
   }
-  const double start = CpuSeconds();
-  for (int64_t id : ids)
-    for (sqlite3_stmt* s : st) {
-      sqlite3_reset(s);
-      sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":ID_Vente"), id);
-      if (sqlite3_step(s) == SQLITE_ROW) t.SQLiteCheck += sqlite3_column_double(s, 1);
-    }
-  t.SQLite = (CpuSeconds() - start) * 1000 / queries;
+  // The engines take turns; each keeps its best round.
+  for (int round = 0; round < rounds; ++round) {
+    const bool first = round == 0;
+    double start = CpuSeconds();
+    for (int64_t id : ids)
+      for (auto& query : q) {
+        query->SetActive(false);
+        query->ParamByName("ID_Vente").SetValue(Variant(id));
+        query->SetActive(true);
+        if (first && !query->Eof()) t.Check += query->FieldByName("HT").AsFloat();
+      }
+    const double ourTime = (CpuSeconds() - start) * 1000 / queries;
+    start = CpuSeconds();
+    for (int64_t id : ids)
+      for (sqlite3_stmt* s : st) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":ID_Vente"), id);
+        if (sqlite3_step(s) == SQLITE_ROW && first) t.SQLiteCheck += sqlite3_column_double(s, 1);
+      }
+    const double theirTime = (CpuSeconds() - start) * 1000 / queries;
+    t.Ours = first ? ourTime : std::min(t.Ours, ourTime);
+    t.SQLite = first ? theirTime : std::min(t.SQLite, theirTime);
+  }
+  q.clear();
+  db.SetConnected(false);
   for (sqlite3_stmt* s : st) sqlite3_finalize(s);
   sqlite3_close(lite);
   return t;
@@ -251,6 +257,7 @@ Timing Measure(int docs, int queries, bool unindexed, const std::string& dir) {
 int main(int argc, char** argv) {
   std::vector<int> sizes = {2000, 8000};
   int queries = 1000;
+  int rounds = 3;
   bool unindexed = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--docs=", 7) == 0) {
@@ -262,6 +269,8 @@ int main(int argc, char** argv) {
       }
     } else if (std::strncmp(argv[i], "--queries=", 10) == 0) {
       queries = std::atoi(argv[i] + 10);
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::max(1, std::atoi(argv[i] + 9));
     } else if (std::strcmp(argv[i], "--unindexed") == 0) {
       unindexed = true;
     }
@@ -273,7 +282,7 @@ int main(int argc, char** argv) {
               unindexed ? ", lines and services without index" : "");
   std::vector<Timing> timings;
   for (int docs : sizes) {
-    const Timing t = Measure(docs, queries, unindexed, dir);
+    const Timing t = Measure(docs, queries, rounds, unindexed, dir);
     timings.push_back(t);
     std::printf("  N = %6d  ours %8.3f  SQLite %8.3f  ratio %6.2f  (sum of HT: ours %.2f, SQLite %.2f)\n", docs, t.Ours,
                 t.SQLite, t.Ours / t.SQLite, t.Check, t.SQLiteCheck);

@@ -165,6 +165,11 @@ void TORQLocalCursor::Refresh() {
   if (refreshHold_ == TRefreshHold::Pending) refreshHold_ = TRefreshHold::Done;
 }
 
+bool TORQLocalCursor::PageListIsPrivate() const {
+  TORQDiskTable* disk = table_ ? table_->Disk() : nullptr;
+  return disk && disk->Metadata().RecordPageIndexRoot < 0;
+}
+
 void TORQLocalCursor::HoldRefresh(bool hold) { refreshHold_ = hold ? TRefreshHold::Pending : TRefreshHold::None; }
 
 // --- record buffers --------------------------------------------------------

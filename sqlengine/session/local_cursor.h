@@ -121,6 +121,9 @@ class TORQLocalCursor : public TORQCursor {
   // navigation, instead of before every one: a statement that reads the
   // table many times sees one state of it.
   void HoldRefresh(bool hold);
+  // The table's list of record pages lives in this cursor only (tables of
+  // old files): pages other cursors add later are not seen through it.
+  bool PageListIsPrivate() const;
   bool Locate(const std::string& fieldList, const std::vector<TORQVariant>& values,
               const TORQLocateOptions& options) override;
   bool MoveToRecordId(const TORQRecordId& id) override;

@@ -30,6 +30,9 @@ class TORQAOTable : public TORQAOSource {
   // through an index it makes itself when none of its own fits; the index
   // stays as long as the table does not change.
   void AllowTemporaryIndexes() { temporaryIndexes_ = true; }
+  // The table can be read again later through the same cursor and see
+  // what others wrote in between.
+  bool Rereadable() const { return !cursor_->PageListIsPrivate(); }
   // An index of the table starts with the column (ascending), or one can be made.
   bool CanLookUp(int column) const;
   // The rows whose column equals `value` and that pass the pushed conditions,

@@ -71,7 +71,7 @@ std::unique_ptr<TORQPreparedQuery> TORQPreparedQuery::Prepare(const std::string&
   prepared->inMemory_ = execution.InMemory;
   prepared->liveRequested_ = execution.LiveRequested;
   prepared->plan_ = std::make_unique<TORQAOQueryPlan>(*query, *execution.Session);
-  prepared->plan_->AllowTemporaryIndexes();
+  if (!prepared->plan_->KeepForReuse()) return nullptr;
   return prepared;
 }
 

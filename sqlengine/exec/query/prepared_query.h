@@ -27,8 +27,9 @@ class TORQPreparedQuery : public TORQSessionResident {
   // Parses `sql` with `params` and builds its plan on the execution's
   // session. Null, with nothing run, when the text is not a single query
   // that a plan can answer again: several statements, another statement, a
-  // live result, INTO, or nested queries (which are run as part of
-  // building). Parse and build errors are those of running the text.
+  // live result, INTO, nested queries (which are run as part of building),
+  // or a table whose record pages only its own cursor lists. Parse and
+  // build errors are those of running the text.
   static std::unique_ptr<TORQPreparedQuery> Prepare(const std::string& sql, const TORQSQLParams& params,
                                                     const TORQSQLExecution& execution);
 

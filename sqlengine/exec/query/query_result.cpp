@@ -79,10 +79,7 @@ TORQAOQueryPlan::TORQAOQueryPlan(TORQSQLUnion& query, TORQLocalSession& session)
 
 TORQAOQueryPlan::~TORQAOQueryPlan() = default;
 
-void TORQAOQueryPlan::AllowTemporaryIndexes() {
-  if (single_) single_->AllowTemporaryIndexes();
-  else expression_->AllowTemporaryIndexes();
-}
+bool TORQAOQueryPlan::KeepForReuse() { return single_ ? single_->KeepForReuse() : expression_->KeepForReuse(); }
 
 TORQAORowSet TORQAOQueryPlan::Run() {
   if (single_) return single_->Run();

@@ -66,8 +66,7 @@ class TORQAOQueryPlan {
   TORQAOQueryPlan(const TORQAOQueryPlan&) = delete;
   TORQAOQueryPlan& operator=(const TORQAOQueryPlan&) = delete;
   TORQAORowSet Run();
-  // For a plan kept to run many times (see TORQAOTable::AllowTemporaryIndexes).
-  void AllowTemporaryIndexes();
+  bool KeepForReuse();  // as TORQAOSelectPlan
 
  private:
   TORQSQLUnion& query_;

@@ -396,8 +396,12 @@ TORQAOSelectPlan::TORQAOSelectPlan(TORQSQLSelect& select, std::vector<TORQSortSp
 
 TORQAOSelectPlan::~TORQAOSelectPlan() = default;
 
-void TORQAOSelectPlan::AllowTemporaryIndexes() {
-  for (TORQAOTable* t : tables_) t->AllowTemporaryIndexes();
+bool TORQAOSelectPlan::KeepForReuse() {
+  for (TORQAOTable* t : tables_) {
+    if (!t->Rereadable()) return false;
+    t->AllowTemporaryIndexes();
+  }
+  return true;
 }
 
 TORQAORowSet TORQAOSelectPlan::Run() {

@@ -27,8 +27,10 @@ class TORQAOSelectPlan {
   TORQAOSelectPlan(const TORQAOSelectPlan&) = delete;
   TORQAOSelectPlan& operator=(const TORQAOSelectPlan&) = delete;
   TORQAORowSet Run();
-  // For a plan kept to run many times (see TORQAOTable::AllowTemporaryIndexes).
-  void AllowTemporaryIndexes();
+  // Readies the plan to be kept and run many times (see
+  // TORQAOTable::AllowTemporaryIndexes); false when a table cannot be read
+  // again through the same cursor.
+  bool KeepForReuse();
 
  private:
   class Block;

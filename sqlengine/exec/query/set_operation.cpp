@@ -174,13 +174,9 @@ TORQAOExpressionPlan::TORQAOExpressionPlan(TORQQueryExprNode& node, TORQLocalSes
 
 TORQAOExpressionPlan::~TORQAOExpressionPlan() = default;
 
-void TORQAOExpressionPlan::AllowTemporaryIndexes() {
-  if (block_) {
-    block_->AllowTemporaryIndexes();
-    return;
-  }
-  left_->AllowTemporaryIndexes();
-  right_->AllowTemporaryIndexes();
+bool TORQAOExpressionPlan::KeepForReuse() {
+  if (block_) return block_->KeepForReuse();
+  return left_->KeepForReuse() && right_->KeepForReuse();
 }
 
 TORQAORowSet TORQAOExpressionPlan::Run() {

@@ -25,7 +25,7 @@ class TORQAOExpressionPlan {
   TORQAOExpressionPlan(const TORQAOExpressionPlan&) = delete;
   TORQAOExpressionPlan& operator=(const TORQAOExpressionPlan&) = delete;
   TORQAORowSet Run();
-  void AllowTemporaryIndexes();
+  bool KeepForReuse();  // as TORQAOSelectPlan
 
  private:
   TORQQueryExprNode& node_;
