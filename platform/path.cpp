@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dir_names.h"
@@ -171,6 +172,14 @@ std::string CurrentDir() {
     if (errno != ERANGE) throw EOSError(errno, "getcwd");
     buf.resize(buf.size() * 2);
   }
+}
+
+std::string UserStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return state;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/state";
+  return {};
 }
 
 }  // namespace duz::os

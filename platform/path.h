@@ -24,4 +24,9 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 
 std::string CurrentDir();  // the process's working folder (POSIX form)
 
+// The user's folder for state a program keeps between its runs (the local
+// application data folder of Windows): $XDG_STATE_HOME when it is an absolute
+// path, else $HOME/.local/state; "" when neither is known. Not created here.
+std::string UserStateFolder();
+
 }  // namespace duz::os

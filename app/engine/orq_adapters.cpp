@@ -23,6 +23,7 @@ class ORQDatabaseAdapter : public IORQDatabase {
   std::string DatabaseFileName() const override { return db_.DatabaseFileName(); }
   void SetConnected(bool connected) override { db_.SetConnected(connected); }
   bool Connected() const override { return db_.Connected(); }
+  void SetExclusive(bool exclusive) override { db_.SetExclusive(exclusive); }
   int CipherId() const override { return db_.CipherId(); }
   bool ChangeDatabaseSettings(std::string& log, const DatabaseRebuildSettings& s) override {
     return db_.ChangeDatabaseSettings(log, s.RepairTables, s.Password, s.CipherId, s.PageSize, s.PagesPerExtent,

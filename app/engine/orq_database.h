@@ -27,6 +27,9 @@ class IORQDatabase {
   // password; disconnect closes it and every dataset on it.
   virtual void SetConnected(bool connected) = 0;
   virtual bool Connected() const = 0;
+  // Exclusive: the next connect opens the file for this connection alone and
+  // fails while any other handle, of any process, has it open.
+  virtual void SetExclusive(bool exclusive) = 0;
 
   // Cipher id read from the file when it was last opened.
   virtual int CipherId() const = 0;

@@ -25,6 +25,9 @@ class IZipKiln {
   // count that disagrees with the directory...), one line each; empty for a
   // sound archive. Valid until Close.
   virtual std::vector<std::string> Warnings() const = 0;
+  // Names of the open archive's entries in directory order (Windows-1252,
+  // "/" between folders, directories ending with "/").
+  virtual std::vector<std::string> EntryNames() const = 0;
 };
 
 }  // namespace duz::app

@@ -26,6 +26,11 @@ class ZipKilnAdapter : public IZipKiln {
   }
   void Close() override { zip_.Close(); }
   std::vector<std::string> Warnings() const override { return zip_.Warnings(); }
+  std::vector<std::string> EntryNames() const override {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < zip_.Count(); ++i) names.push_back(zip_.Item(i).Name);
+    return names;
+  }
 
  private:
   TZipKiln zip_;

@@ -38,6 +38,31 @@ const MessageText kMsgUpdateDone{"Votre copie de logiciel a été mis à jour av
 const MessageText kMsgConfirmExit{"Etes vous sur de vouloir Quitter le DuZired ?", "Confirmation de Fermeture",
                                   MsgIcon::Warning, MsgButtons::OKCancel};
 
+const MessageText kMsgNoRoomForCopies{
+    "Espace disque insuffisant : avant de modifier l'installation, la mise à jour garde une copie de chaque "
+    "fichier qu'elle va modifier, afin de pouvoir tout remettre en état en cas d'échec. Aucun fichier n'a été "
+    "modifié. Veuillez SVP libérer de l'espace sur le disque de l'installation puis recommencer. ",
+    "Erreur d'espace disque", MsgIcon::Error};
+
+const MessageText kMsgCopiesFailed{
+    "La mise à jour n'a pas pu garder une copie des fichiers qu'elle va modifier ; aucun fichier n'a été "
+    "modifié : ",
+    "Erreur de mise à jour", MsgIcon::Error};
+
+const MessageText kMsgRestored{
+    "La mise à jour n'a pas pu aboutir. L'installation a été restaurée telle qu'elle était avant la mise à jour.",
+    "Installation restaurée", MsgIcon::Warning};
+
+const MessageText kMsgRestoredAtStart{
+    "Une mise à jour précédente a été interrompue avant sa fin. L'installation a été restaurée telle qu'elle "
+    "était avant cette mise à jour : ",
+    "Installation restaurée", MsgIcon::Information};
+
+const MessageText kMsgRestoreIncomplete{
+    "L'installation n'a pas pu être entièrement restaurée : des fichiers sont ouverts par un autre programme. "
+    "Veuillez SVP fermer ce programme puis relancer DuZired, qui terminera la restauration. Fichiers : ",
+    "Restauration incomplète", MsgIcon::Error};
+
 MsgResult ShowMessage(const MessageText& m, const std::string& suffix) {
   return Dialogs().MessageBox(Utf8ToCp1252(std::string(m.Text) + suffix), Utf8ToCp1252(m.Caption), m.Buttons,
                               m.Icon);

@@ -28,6 +28,13 @@ extern const MessageText kMsgIncompatible;             // text continues with th
 extern const MessageText kMsgUpdateDone;
 extern const MessageText kMsgConfirmExit;              // OK/Cancel
 
+// The copies that let a failed or killed run be undone.
+extern const MessageText kMsgNoRoomForCopies;    // text continues with the sizes
+extern const MessageText kMsgCopiesFailed;       // text continues with the reason
+extern const MessageText kMsgRestored;           // after a failed run
+extern const MessageText kMsgRestoredAtStart;    // text continues with the installation folder
+extern const MessageText kMsgRestoreIncomplete;  // text continues with the files left
+
 // Shows m through the installed dialogs; suffix (UTF-8) is appended to the text.
 MsgResult ShowMessage(const MessageText& m, const std::string& suffix = {});
 

@@ -1,8 +1,12 @@
 #include "app/update/update_run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/update/installation_check.h"
 #include "app/update/install_files.h"
 #include "app/update/messages.h"
+#include "app/update/restore_point.h"
 #include "app/update/running_app.h"
 #include "app/update/totals_recompute.h"
 #include "app/update/version_tests.h"
@@ -27,6 +31,10 @@ UpdateEnvironment DefaultEnvironment() {
 }
 
 namespace {
+
+constexpr uint64_t kMiB = 1u << 20;
+// Room kept free beyond the copies themselves (the manifest, the folder).
+constexpr uint64_t kCopiesMargin = kMiB;
 
 // Closes a file search on every way out of the loop, errors included.
 class SearchGuard {
@@ -55,6 +63,10 @@ class Run {
       return RunOutcome::ApplicationRunning;
     }
     if (ShowMessage(kMsgConfirmUpdate) != MsgResult::OK) return RunOutcome::NotConfirmed;
+    // Copies a killed run left in this folder go back first (the start of
+    // the program found those its pointers named): the checks below must
+    // see the installation as it was.
+    RestoreInterruptedRuns(view_.InstallFolder());
     for (const char* name : {kStoreFile, kExecutable, kSettingsDatabase, kWorkDatabase, kMarkerFile}) {
       if (!os::FileExists(In(name))) {
         ShowMessage(kMsgApplicationNotFound);
@@ -63,21 +75,34 @@ class Run {
     }
     if (RunOutcome r = CheckProduct(); r != RunOutcome::Completed) return r;
 
-    view_.SetProgressBar(10);
-    view_.SetCircularPosition(0);
-    view_.SetCircularVisible(true);
-    view_.SetYearCaptionVisible(true);
-    UpdateYearDatabases();
-    view_.SetProgressBar(27);
-    view_.SetCircularPosition(100);
-    view_.SetCircularVisible(false);
-    view_.SetYearCaptionVisible(false);
+    RestorePoint point(view_.InstallFolder());
+    const RestorePlan plan = PlanChanges(point);
+    if (RunOutcome r = KeepCopies(point, plan); r != RunOutcome::Completed) return r;
+    try {
+      view_.SetProgressBar(10);
+      view_.SetCircularPosition(0);
+      view_.SetCircularVisible(true);
+      view_.SetYearCaptionVisible(true);
+      CheckDatabasesFree(plan);
+      UpdateYearDatabases();
+      view_.SetProgressBar(27);
+      view_.SetCircularPosition(100);
+      view_.SetCircularVisible(false);
+      view_.SetYearCaptionVisible(false);
 
-    UpdateWorkDatabase();
-    UpdateSettingsDatabase();
-    BackUpExecutable();
-    ExtractPackage();
-    StampStore();
+      UpdateWorkDatabase();
+      UpdateSettingsDatabase();
+      BackUpExecutable();
+      ExtractPackage();
+      StampStore();
+    } catch (...) {
+      // The files go back before the error reaches the error display; the
+      // components let go of them first.
+      ReleaseComponents();
+      SayRestored(point.Restore(), kMsgRestored, "");
+      throw;
+    }
+    point.Discard();
 
     CheckInstallation(view_, *c_.DB);
     view_.DisableApplyAndVerify();
@@ -110,6 +135,116 @@ class Run {
       return RunOutcome::Incompatible;
     }
     return RunOutcome::Completed;  // the store stays open for the final stamping
+  }
+
+  // Every file the run may change or create. The package is opened once to
+  // read its entry names; an error there comes before any change.
+  RestorePlan PlanChanges(const RestorePoint& point) {
+    RestorePlan plan;
+    auto database = [&](const std::string& rel) {
+      plan.Changed.push_back(rel);
+      plan.Databases.push_back(rel);
+      for (const std::string& f : point.FilesBeside(rel)) plan.Changed.push_back(f);
+    };
+    auto file = [&](const std::string& rel) { (os::FileExists(In(rel)) ? plan.Changed : plan.Created).push_back(rel); };
+    auto folder = [&](const std::string& rel) {
+      for (size_t at = 0; at != std::string::npos && at < rel.size();) {
+        at = rel.find('\\', at + 1);
+        const std::string prefix = rel.substr(0, at);
+        if (!prefix.empty() && !os::DirectoryExists(In(prefix)) &&
+            std::find(plan.CreatedFolders.begin(), plan.CreatedFolders.end(), prefix) == plan.CreatedFolders.end())
+          plan.CreatedFolders.push_back(prefix);
+      }
+    };
+    plan.Changed.push_back(kStoreFile);
+    {
+      os::SearchRec rec;
+      int found = os::FindFirst(In(kYearDatabaseMask), os::faAnyFile, rec);
+      SearchGuard guard(rec);
+      for (; found == 0; found = os::FindNext(rec))
+        if ((rec.Attr & os::faDirectory) == 0) database(std::string(kYearFolder) + "\\" + rec.Name);
+    }
+    database(kWorkDatabase);
+    database(kSettingsDatabase);
+    file(kExecutableBefore);
+    file(kExecutableBackup);
+
+    IZipKiln& zip = *c_.Archiver;
+    zip.SetFileName(env_.PackagePath());
+    zip.SetPassword(kPackagePassword);
+    zip.Open();
+    const std::vector<std::string> entries = zip.EntryNames();
+    zip.Close();
+    for (std::string name : entries) {
+      std::replace(name.begin(), name.end(), '/', '\\');
+      // Names the extraction refuses (outside the folder) change nothing.
+      if (name.empty() || name[0] == '\\' || name.find(':') != std::string::npos ||
+          ("\\" + name + "\\").find("\\..\\") != std::string::npos)
+        continue;
+      if (name.back() == '\\') {
+        folder(name.substr(0, name.size() - 1));
+        continue;
+      }
+      if (name.find('\\') != std::string::npos) folder(os::ExtractFileDir(name));
+      file(name);
+    }
+    return plan;
+  }
+
+  // Room for the copies, then the copies; nothing has changed when either
+  // fails, and the run stops as after the product check.
+  RunOutcome KeepCopies(RestorePoint& point, const RestorePlan& plan) {
+    const uint64_t needed = point.BytesNeeded(plan) + kCopiesMargin;
+    const std::optional<uint64_t> free = os::DiskFree(view_.InstallFolder());
+    RunOutcome outcome = RunOutcome::Completed;
+    if (free && *free < needed) {
+      // Rounded against the user: needed up, available down.
+      ShowMessage(kMsgNoRoomForCopies, "Espace nécessaire : " + std::to_string((needed + kMiB - 1) / kMiB) +
+                                           " Mo, espace disponible : " + std::to_string(*free / kMiB) + " Mo.");
+      outcome = RunOutcome::NoRoomForCopies;
+    } else {
+      try {
+        point.Keep(plan);
+      } catch (const std::exception& e) {
+        ShowMessage(kMsgCopiesFailed, std::string(e.what()) + ".");
+        outcome = RunOutcome::CopiesFailed;
+      }
+    }
+    if (outcome != RunOutcome::Completed) {
+      c_.DB->Close();
+      view_.SetProgressBar(0);
+    }
+    return outcome;
+  }
+
+  // A database another process has open could change under the copies and
+  // could not be put back: the engine refuses to open it for this run alone,
+  // and its message ends the run before the first change.
+  void CheckDatabasesFree(const RestorePlan& plan) {
+    for (const std::string& rel : plan.Databases) {
+      IORQDatabase& db = rel == kSettingsDatabase ? *c_.SSN_Name : *c_.EXDB_Name;
+      db.SetDatabaseFileName(In(rel));
+      db.SetExclusive(true);
+      db.SetConnected(true);
+      db.SetConnected(false);
+      db.SetExclusive(false);
+    }
+  }
+
+  // Closes every file a component may hold, whatever state the error left.
+  void ReleaseComponents() noexcept {
+    auto quietly = [](auto&& step) {
+      try {
+        step();
+      } catch (...) {
+      }
+    };
+    quietly([&] { c_.DB->Close(); });
+    quietly([&] { c_.Archiver->Close(); });
+    for (IORQDatabase* db : {c_.EXDB_Name.get(), c_.SSN_Name.get()}) {
+      quietly([&] { db->SetConnected(false); });
+      quietly([&] { db->SetExclusive(false); });
+    }
   }
 
   void UpdateYearDatabases() {

@@ -1,7 +1,8 @@
 // The "Appliquer" update run: checks, migration and stamping of every
 // database, backup of the executable, extraction of the package, stamping of
-// the configuration store. No rollback: engine errors propagate to the
-// caller's error display and end the run where it is.
+// the configuration store. Before the first file changes, a copy of every
+// file the run will change is kept; an error after that point puts the copies
+// back before it propagates to the caller's error display.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,8 @@ enum class RunOutcome {
   InstallationMissing,  // one of the five files is missing
   StoreMissing,
   Incompatible,         // product, edition or version not for this update
+  NoRoomForCopies,      // the disk cannot hold the copies kept for an undo
+  CopiesFailed,         // a copy could not be made
 };
 
 // Values stamped into every work database's "Config" table and into the

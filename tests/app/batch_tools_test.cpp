@@ -73,11 +73,15 @@ TEST(BatchTools, AnEngineErrorEndsTheRunWithItsMessage) {
   Result made = RunTool("make-demo-install '" + dir.str() + "' --docs 3");
   ASSERT_EQ(made.code, 0) << made.output;
   WriteFile(dir / "install/Ex_Data/DBEX_2019.FDB", "not a database");
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   Result run = RunTool("duzired-batch '" + (dir / "install") + "' --package '" + (dir / "swfnbfp.fip") + "'");
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.output, HasSubstr("Progression : 10 %"));
+  EXPECT_THAT(run.output, HasSubstr("[Installation restaurée] La mise à jour n'a pas pu aboutir."));
   EXPECT_THAT(run.output, HasSubstr("duzired-batch: error: "));
   EXPECT_THAT(run.output, Not(HasSubstr("Progression : 27 %")));
+  EXPECT_EQ(ReadFile(dir / "install/Ex_Data/DBEX_2019.FDB"), "not a database");
+  EXPECT_FALSE(std::filesystem::exists(dir / "install/DuZired.restore"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace duz::test {
 
 void CallLog::Add(const std::string& call) {
   calls.push_back(call);
+  if (onCall) onCall(call);
   if (!failOn.empty() && call == failOn) throw Exception("scripted failure of " + call);
 }
 
@@ -59,6 +60,9 @@ void FakeDatabase::SetDatabaseFileName(const std::string& path) {
 void FakeDatabase::SetConnected(bool connected) {
   log_.Add(name_ + (connected ? ".Connect" : ".Disconnect"));
   connected_ = connected;
+}
+void FakeDatabase::SetExclusive(bool exclusive) {
+  log_.Add(name_ + (exclusive ? ".Exclusive" : ".Shared"));
 }
 bool FakeDatabase::ChangeDatabaseSettings(std::string& log, const app::DatabaseRebuildSettings& s) {
   log_.Add(name_ + ".ChangeDatabaseSettings repair=" + (s.RepairTables ? "on" : "off") + " password=" + s.Password +
@@ -154,14 +158,16 @@ FieldValue FakeQuery::FieldByName(const std::string& name) const {
 void FakeZipKiln::SetFileName(const std::string& path) { log_.Add(name_ + ".FileName=" + path); }
 void FakeZipKiln::SetPassword(const std::string& password) { log_.Add(name_ + ".Password=" + password); }
 void FakeZipKiln::SetBaseDir(const std::string& folder) { log_.Add(name_ + ".BaseDir=" + log_.Path(folder)); }
-void FakeZipKiln::Open() { log_.Add(name_ + ".Open"); }
+void FakeZipKiln::Open() {
+  log_.Add(name_ + ".Open");
+  open_ = true;
+}
 void FakeZipKiln::ExtractByMask(const std::string& mask, uint32_t attributeFilter, const std::string& exclusionMask) {
   log_.Add(name_ + ".ExtractByMask " + mask + " " + std::to_string(attributeFilter) + " '" + exclusionMask + "'");
 }
-// Like the component, the archive's warnings go with it.
 void FakeZipKiln::Close() {
   log_.Add(name_ + ".Close");
-  warnings.clear();
+  open_ = false;
 }
 
 // --- factory

@@ -22,6 +22,9 @@ struct CallLog {
   std::string pathPrefix;
   // Set to make the next call with exactly this text throw an engine error.
   std::string failOn;
+  // Called with every call before it is done: what the engine would do to
+  // the files (a migration, an extraction).
+  std::function<void(const std::string&)> onCall;
   void Add(const std::string& call);
   std::string Path(const std::string& p) const;
 };
@@ -56,6 +59,7 @@ class FakeDatabase : public app::IORQDatabase {
   std::string DatabaseFileName() const override { return file_; }
   void SetConnected(bool connected) override;
   bool Connected() const override { return connected_; }
+  void SetExclusive(bool exclusive) override;
   int CipherId() const override { return cipherId; }
   bool ChangeDatabaseSettings(std::string& log, const app::DatabaseRebuildSettings& s) override;
 
@@ -136,13 +140,17 @@ class FakeZipKiln : public app::IZipKiln {
   void Open() override;
   void ExtractByMask(const std::string& mask, uint32_t attributeFilter, const std::string& exclusionMask) override;
   void Close() override;
-  std::vector<std::string> Warnings() const override { return warnings; }
+  // Like the component's, valid while the archive is open.
+  std::vector<std::string> Warnings() const override { return open_ ? warnings : std::vector<std::string>{}; }
+  std::vector<std::string> EntryNames() const override { return entries; }
 
   std::vector<std::string> warnings;  // what the test makes the archive report
+  std::vector<std::string> entries;   // the archive's entry names
 
  private:
   std::string name_;
   CallLog& log_;
+  bool open_ = false;
 };
 
 // Makes doubles and keeps pointers to them for the test to script and read.

@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,23 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory()) {
+      out[rel + "/"] = "";
+      continue;
+    }
+    const bool readOnly = (fs::status(e.path()).permissions() & fs::perms::owner_write) == fs::perms::none;
+    out[rel] = ReadFile(e.path()) + (readOnly ? " (read-only)" : "");
+  }
+  return out;
+}
+
 InstallFixture::InstallFixture() {
+  setenv("XDG_STATE_HOME", state.str().c_str(), 1);
   WriteFile(install / "scg.fnc", "store");
   WriteFile(install / "Quorvel.exe", "old program");
   WriteFile(install / "ssn.prm", "settings");

@@ -2,6 +2,8 @@
 // engine doubles with a product record, and the recording window.
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/engine/main_components.h"
@@ -15,6 +17,9 @@ namespace duz::test {
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+// Every file and folder below root ("name/" for a folder): the bytes of each
+// file, followed by " (read-only)" for a read-only one.
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& root);
 
 class InstallFixture {
  public:
@@ -22,6 +27,7 @@ class InstallFixture {
 
   TempDir install;
   TempDir work;
+  TempDir state;  // the user's state folder, where runs leave a pointer to their copies
   FakeEngineFactory factory;
   app::MainComponents components{factory};
   RecordingView view;

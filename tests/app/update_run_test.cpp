@@ -5,9 +5,12 @@
 
 #include <filesystem>
 
+#include "app/update/restore_point.h"
 #include "app/update/update_run.h"
 #include "install_fixture.h"
 #include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace duz::test {
@@ -47,6 +50,14 @@ TEST(UpdateRun, CompleteRunCallsTheEnginesInOrderAndStampsEveryDatabase) {
   std::vector<std::string> expected = {
       "DB.DatabaseName=<D>\\scg.fnc", "DB.Password=qerix", "DB.TableName=Config", "DB.Open", "DB.Read Version",
       "DB.Read Product_Name", "DB.Read Product_Type",
+      // the package's entry names, read before anything changes
+      "Archiver.FileName=" + f.Package(), "Archiver.Password=tulvasp", "Archiver.Open", "Archiver.Close",
+      // no other process has a database open
+      "EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\DBEX_2019.FDB", "EXDB_Name.Exclusive", "EXDB_Name.Connect",
+      "EXDB_Name.Disconnect", "EXDB_Name.Shared", "EXDB_Name.DatabaseFileName=<D>\\Common\\WrkData.FDB",
+      "EXDB_Name.Exclusive", "EXDB_Name.Connect", "EXDB_Name.Disconnect", "EXDB_Name.Shared",
+      "SSN_Name.DatabaseFileName=<D>\\ssn.prm", "SSN_Name.Exclusive", "SSN_Name.Connect", "SSN_Name.Disconnect",
+      "SSN_Name.Shared",
       // year database: migrate, recompute (empty tables), rebuild, stamp
       "EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\DBEX_2019.FDB", "EXDB_Name.Connect", "Query_Action_38.ExecSQL",
       "Table_Ventes.Open", "Table_Achats.Open", "Table_Params.Open", "Table_Ventes.First", "Table_Ventes.Edit",
@@ -180,9 +191,10 @@ TEST(UpdateRun, StopsAtEachCheck) {
       {"store vanished after the validation",
        [](InstallFixture& f) {
          f.dialogs.AnswerMessage(MsgResult::OK);
-         // The folder is read afresh at each use: the five file checks see
-         // the installation, the product check a folder without it.
-         f.view.folderAt = [&f](int call) { return call <= 5 ? f.install.str() : f.work.str(); };
+         // The folder is read afresh at each use: the search for copies left
+         // by a killed run and the five file checks see the installation,
+         // the product check a folder without it.
+         f.view.folderAt = [&f](int call) { return call <= 6 ? f.install.str() : f.work.str(); };
        },
        RunOutcome::StoreMissing,
        {kConfirm,
@@ -269,7 +281,8 @@ TEST(UpdateRun, YearCaptionTakesFourCharactersFromTheSixth) {
   f.dialogs.AnswerMessage(MsgResult::OK);
   ASSERT_EQ(f.Run(), RunOutcome::Completed);
   EXPECT_THAT(f.view.captions, ElementsAre("20.F / 5"));
-  EXPECT_EQ(f.Count("EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\DBEX_20.FDB"), 1);
+  // Once to make sure no other process has it open, once to migrate it.
+  EXPECT_EQ(f.Count("EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\DBEX_20.FDB"), 2);
 }
 
 TEST(UpdateRun, EveryYearDatabaseIsMigratedAndStamped) {
@@ -280,22 +293,130 @@ TEST(UpdateRun, EveryYearDatabaseIsMigratedAndStamped) {
   EXPECT_EQ(f.view.captions.size(), 2u);
   EXPECT_EQ(f.Count("Query_Action_38.ExecSQL"), 3);
   EXPECT_EQ(f.Count("DBCTable.Write DB_Ver=3.8"), 3);
-  EXPECT_EQ(f.Count("EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\dbex_2020.fdb"), 1);
+  EXPECT_EQ(f.Count("EXDB_Name.DatabaseFileName=<D>\\Ex_Data\\dbex_2020.fdb"), 2);
 }
 
-// An engine error is not caught: the run ends where it is, nothing is undone.
-TEST(UpdateRun, EngineErrorEndsTheRunWhereItIs) {
+// The doubles change the files as the engines would: a migration rewrites
+// its database and leaves a journal beside it, the extraction overwrites the
+// executable and adds a folder and a file.
+void ChangeFilesLikeTheEngines(InstallFixture& f) {
+  f.factory.zip->entries = {"Quorvel.exe", "Rapports/", "Rapports/Facture.rpt"};
+  f.factory.log.onCall = [&f](const std::string& call) {
+    const std::string db = f.components.EXDB_Name->DatabaseFileName();
+    if (call == "Query_Action_38.ExecSQL") {
+      WriteFile(os::ResolvePath(db), "migrated");
+      WriteFile(os::ResolvePath(db) + "-journal-1a2b", "journal");
+    }
+    if (call == "Query_SSN_37.ExecSQL") WriteFile(f.install / "ssn.prm", "settings migrated");
+    if (call.rfind("Archiver.ExtractByMask", 0) == 0) {
+      WriteFile(f.install / "Quorvel.exe", "new program");
+      WriteFile(f.install / "Rapports/Facture.rpt", "report");
+    }
+    if (call == "DB.Post") WriteFile(f.install / "scg.fnc", "stamped store");
+  };
+}
+
+// An engine error after the copies were kept puts every file back (changed
+// ones restored, created ones and the journals left beside databases
+// removed), says so, and still reaches the caller's error display; the
+// components let go of their files.
+TEST(UpdateRun, EngineErrorPutsTheInstallationBack) {
+  const char* kRestored =
+      "Installation restaurée: La mise à jour n'a pas pu aboutir. L'installation a été restaurée telle qu'elle "
+      "était avant la mise à jour.";
+  for (const char* failing :
+       {"EXDB_Name.Connect", "Query_Action_38.ExecSQL", "DBCTable.Post", "Query_SSN_37.ExecSQL",
+        "Archiver.ExtractByMask *.* 10431 ''", "DB.Write Copyright=2010-2020", "DB.Post"}) {
+    SCOPED_TRACE(failing);
+    InstallFixture f;
+    WriteFile(f.install / "Common/WrkData.FDB-journal-77", "a journal of a dead process");
+    const auto before = FolderTree(f.install.path());
+    ChangeFilesLikeTheEngines(f);
+    f.dialogs.AnswerMessage(MsgResult::OK);
+    f.factory.log.failOn = failing;
+    EXPECT_THROW(f.Run(), Exception);
+    EXPECT_TRUE(FolderTree(f.install.path()) == before) << "the installation differs from before the run";
+    EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, kRestored));
+    EXPECT_TRUE(std::filesystem::is_empty(f.state.path() / "DuZired" / "pending"));
+    EXPECT_FALSE(f.components.DB->Active());
+    EXPECT_FALSE(f.components.EXDB_Name->Connected());
+    EXPECT_FALSE(f.components.SSN_Name->Connected());
+    EXPECT_TRUE(f.view.applyEnabled);
+  }
+}
+
+// A run that succeeds leaves no copy behind.
+TEST(UpdateRun, SuccessLeavesNoCopies) {
   InstallFixture f;
+  ChangeFilesLikeTheEngines(f);
   f.dialogs.AnswerMessage(MsgResult::OK);
-  f.factory.log.failOn = "Query_Action_38.ExecSQL";
-  EXPECT_THROW(f.Run(), Exception);
-  EXPECT_EQ(f.Calls().back(), "Query_Action_38.ExecSQL");
-  EXPECT_THAT(f.view.progress, ElementsAre(10));
-  EXPECT_TRUE(f.view.circleVisible);
-  EXPECT_TRUE(f.components.EXDB_Name->Connected());
-  EXPECT_TRUE(f.components.DB->Active());
-  EXPECT_TRUE(f.view.applyEnabled);
-  EXPECT_THAT(f.Messages(), ElementsAre(kConfirm));
+  ASSERT_EQ(f.Run(), RunOutcome::Completed);
+  const auto after = FolderTree(f.install.path());
+  EXPECT_EQ(after.count("DuZired.restore/"), 0u);
+  EXPECT_EQ(after.at("Quorvel.exe"), "new program");
+  EXPECT_EQ(after.at("Quorvel.bak.EXE"), "old program");
+  EXPECT_EQ(after.at("Ex_Data/DBEX_2019.FDB"), "migrated");
+  EXPECT_TRUE(std::filesystem::is_empty(f.state.path() / "DuZired" / "pending"));
+}
+
+// No room for the copies, or no way to make them: a message, and nothing
+// has changed.
+TEST(UpdateRun, StopsBeforeAnyChangeWhenTheCopiesCannotBeKept) {
+  struct Case {
+    const char* name;
+    std::function<void(InstallFixture&)> setup;
+    RunOutcome outcome;
+    const char* message;
+  } cases[] = {
+      {"no room", [](InstallFixture&) { os::SetDiskFreeForTesting(4096 + (1u << 20)); },
+       RunOutcome::NoRoomForCopies,
+       "Erreur d'espace disque: Espace disque insuffisant : avant de modifier l'installation, la mise à jour garde "
+       "une copie de chaque fichier qu'elle va modifier, afin de pouvoir tout remettre en état en cas d'échec. "
+       "Aucun fichier n'a été modifié. Veuillez SVP libérer de l'espace sur le disque de l'installation puis "
+       "recommencer. Espace nécessaire : 2 Mo, espace disponible : 1 Mo."},
+      {"a file where the copies go", [](InstallFixture& f) { WriteFile(f.install / "DuZired.restore", "x"); },
+       RunOutcome::CopiesFailed,
+       "Erreur de mise à jour: La mise à jour n'a pas pu garder une copie des fichiers qu'elle va modifier ; aucun "
+       "fichier n'a été modifié : le dossier DuZired.restore ne peut être créé."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallFixture f;
+    ChangeFilesLikeTheEngines(f);
+    c.setup(f);
+    const auto before = FolderTree(f.install.path());
+    f.dialogs.AnswerMessage(MsgResult::OK);
+    EXPECT_EQ(f.Run(), c.outcome);
+    os::SetDiskFreeForTesting(std::nullopt);
+    EXPECT_THAT(f.Messages(), ElementsAre(kConfirm, c.message));
+    EXPECT_TRUE(FolderTree(f.install.path()) == before);
+    EXPECT_THAT(f.view.progress, ElementsAre(0));
+    EXPECT_FALSE(f.components.DB->Active());
+    EXPECT_EQ(f.Count("EXDB_Name.Connect"), 0);
+  }
+}
+
+// Copies a killed run left in the chosen folder go back before the checks
+// (here the executable the killed run had renamed), even when the pointer
+// that would have shown them at start is gone.
+TEST(UpdateRun, CopiesOfAKilledRunGoBackBeforeTheChecks) {
+  InstallFixture f;
+  {
+    app::RestorePoint killed(f.install.str());
+    killed.Keep(app::RestorePlan{{"Quorvel.exe"}, {"Quorvel.bak.EXE"}, {}, {}});
+    std::filesystem::rename(f.install / "Quorvel.exe", f.install / "Quorvel.bak.EXE");
+  }
+  std::filesystem::remove_all(f.state.path() / "DuZired");
+  f.dialogs.AnswerMessage(MsgResult::OK);
+  f.dialogs.AnswerMessage(MsgResult::OK);
+  ASSERT_EQ(f.Run(), RunOutcome::Completed);
+  EXPECT_THAT(f.Messages(),
+              ElementsAre(kConfirm,
+                          "Installation restaurée: Une mise à jour précédente a été interrompue avant sa fin. "
+                          "L'installation a été restaurée telle qu'elle était avant cette mise à jour : " +
+                              f.install.str(),
+                          kDone));
+  EXPECT_EQ(ReadFile(f.install / "Quorvel.bak.EXE"), "old program");
 }
 
 TEST(UpdateRun, VersionThatIsNoNumberRaisesAConversionError) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <stdlib.h>
 #include <set>
 
 #include "app/engine/engine_factory.h"
@@ -35,6 +36,8 @@ TEST(WindowedUpdate, VerifyThenApplyOnADemoInstallation) {
       duz::test::RunTool(DUZ_BIN_DIR, "make-demo-install", dir, {demo.string(), "--docs", "30", "--seed", "4"});
   ASSERT_EQ(made.exit, 0) << made.err;
   const std::string before = duz::test::ReadWholeFile((demo / "install" / "Quorvel.exe").string());
+  // The run leaves a pointer to its copies in the user's state folder.
+  setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
 
   duz::test::ScriptedDialogs dialogs;
   app::EngineFactory factory;
@@ -66,9 +69,14 @@ TEST(WindowedUpdate, VerifyThenApplyOnADemoInstallation) {
   click("Btn_OK");
   sampler.stop();
 
-  ASSERT_EQ(dialogs.Prompts().size(), 2u);
-  EXPECT_EQ(dialogs.Prompts()[1].caption, Cp("Mise à jour terminée"));
-  EXPECT_EQ(dialogs.Prompts()[1].text, Cp("Votre copie de logiciel a été mis à jour avec succès"));
+  // The message boxes; the engine's progress window may come up too while a
+  // database is rebuilt, depending on how long that takes.
+  std::vector<duz::test::Prompt> messages;
+  for (const auto& p : dialogs.Prompts())
+    if (p.kind == "message") messages.push_back(p);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].caption, Cp("Mise à jour terminée"));
+  EXPECT_EQ(messages[1].text, Cp("Votre copie de logiciel a été mis à jour avec succès"));
   EXPECT_EQ(label("Label_Ver"), "5.7");
   EXPECT_EQ(label("Label_Build"), "(Build 1)");
   EXPECT_FALSE(Child<QPushButton>(&form, "Btn_OK")->isEnabled());

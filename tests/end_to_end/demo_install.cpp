@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -11,6 +13,9 @@ namespace fs = std::filesystem;
 namespace duz::test {
 
 DemoInstall::DemoInstall(int documents, int seed) {
+  // Runs leave a pointer to their copies in the user's state folder: the
+  // children get one of their own.
+  setenv("XDG_STATE_HOME", (dir_.path() / "state").c_str(), 1);
   ToolResult made = RunTool(DUZ_BIN_DIR, "make-demo-install", dir_,
                             {Root().string(), "--docs", std::to_string(documents), "--seed", std::to_string(seed)});
   if (made.exit != 0) throw std::runtime_error("make-demo-install failed: " + made.err);
@@ -19,6 +24,11 @@ DemoInstall::DemoInstall(int documents, int seed) {
 ToolResult DemoInstall::Batch(const std::string& installFolder, const std::string& workDir) const {
   return RunToolIn(DUZ_BIN_DIR, "duzired-batch", dir_, workDir.empty() ? Root().string() : workDir,
                    {installFolder.empty() ? Install().string() : installFolder});
+}
+
+ToolResult DemoInstall::BatchArgs(std::vector<std::string> args) const {
+  args.insert(args.begin(), Install().string());
+  return RunToolIn(DUZ_BIN_DIR, "duzired-batch", dir_, Root().string(), std::move(args));
 }
 
 std::string DemoInstall::Tool(const std::string& tool, std::vector<std::string> args) const {

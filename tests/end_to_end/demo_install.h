@@ -32,6 +32,10 @@ class DemoInstall {
   // duzired-batch on installFolder (default the demo's) started in workDir
   // (default the folder holding the package).
   ToolResult Batch(const std::string& installFolder = "", const std::string& workDir = "") const;
+  // duzired-batch on the demo's installation with more arguments.
+  ToolResult BatchArgs(std::vector<std::string> args) const;
+  // The user's state folder the children use.
+  std::filesystem::path State() const { return dir_.path() / "state"; }
   // A tool of the build; its exit status must be 0.
   std::string Tool(const std::string& tool, std::vector<std::string> args) const;
   Json ToolJson(const std::string& tool, std::vector<std::string> args) const;

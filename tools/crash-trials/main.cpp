@@ -1,8 +1,8 @@
 // crash-trials: kills writers of an encrypted database with SIGKILL at random
 // moments and reports what the next open finds.
 //
-//   crash-trials [--kills N] [--seed S] [--dir DIR] [--writers load,sql,rebuild]
-//                [--rows N] [--transactions N] [--keep]
+//   crash-trials [--kills N] [--seed S] [--dir DIR] [--writers load,sql,rebuild,batch]
+//                [--rows N] [--transactions N] [--docs N] [--keep]
 //
 // Every trial starts from the same prepared file, runs one writer through
 // orqtool (found beside this program), kills it after a random delay drawn
@@ -14,7 +14,10 @@
 //            T, delete row k of D and insert row k into L: after any kill the
 //            three tables must agree on the number of whole transactions;
 //   rebuild  orqtool rebuild with other page settings: the file must hold the
-//            prepared content, with the old settings or the new ones.
+//            prepared content, with the old settings or the new ones;
+//   batch    duzired-batch updating a demo installation (--docs documents a
+//            year), then duzired-batch --restore-only: the installation must
+//            be as before the run or wholly updated (batch_trials.h).
 // In every trial the rows committed before the writer started must be intact.
 // Exit 0 when no trial found a fault, 1 otherwise, 2 on bad usage.
 #include <fcntl.h>
@@ -41,12 +44,17 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "batch_trials.h"
+#include "child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using crash::Collect;
+using crash::ReadFile;
+using crash::Run;
+using crash::WriteFile;
 
 constexpr const char* kPassword = "trial-pw";
 constexpr int kBaseRows = 5000;
@@ -57,57 +65,16 @@ struct Options {
   int kills = 30;
   unsigned seed = 0;
   fs::path dir;
-  std::vector<std::string> writers{"load", "sql", "rebuild"};
+  std::vector<std::string> writers{"load", "sql", "rebuild", "batch"};
   int rows = 20000;
+  int docs = 5;
   int transactions = 60;
   bool keep = false;
 };
 
-struct Run {
-  int exit = -1;  // -1: ended by a signal
-  std::string out, err;
-};
-
 fs::path g_orqtool;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// Starts orqtool with the arguments, stdout and stderr into files of dir.
-pid_t Start(const std::vector<std::string>& args, const fs::path& dir) {
-  std::vector<std::string> all{g_orqtool.string()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-Run Collect(pid_t pid, const fs::path& dir) {
-  Run r;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit = WEXITSTATUS(status);
-  r.out = ReadFile(dir / "out.txt");
-  r.err = ReadFile(dir / "err.txt");
-  return r;
-}
+pid_t Start(const std::vector<std::string>& args, const fs::path& dir) { return crash::Start(g_orqtool, args, dir); }
 
 Run Tool(const std::vector<std::string>& args, const fs::path& dir) { return Collect(Start(args, dir), dir); }
 
@@ -291,22 +258,7 @@ class Trials {
     fs::path db = Fresh();
     std::uniform_real_distribution<double> delay(0.0, duration_[w] * 1.05);
     const double ms = delay(rng_);
-    pid_t pid = StartWriter(w, db);
-    auto until = Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
-    int status = 0;
-    bool ended = false;
-    while (Clock::now() < until) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        ended = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      t.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
+    t.killed = crash::KillAfter(StartWriter(w, db), ms);
     Verify(t, db);
     return t;
   }
@@ -433,7 +385,6 @@ class Trials {
       for (auto& [v, n] : s.outcomes) std::cout << " " << v << "x" << n;
       std::cout << "\n";
     }
-    if (!o_.keep) fs::remove_all(o_.dir);
     return faults ? 1 : 0;
   }
 
@@ -447,8 +398,8 @@ class Trials {
 
 int Usage(const std::string& why) {
   std::cerr << "crash-trials: " << why
-            << "\nusage: crash-trials [--kills N] [--seed S] [--dir DIR] [--writers load,sql,rebuild] [--rows N]"
-               " [--transactions N] [--keep]\n";
+            << "\nusage: crash-trials [--kills N] [--seed S] [--dir DIR] [--writers load,sql,rebuild,batch]"
+               " [--rows N] [--transactions N] [--docs N] [--keep]\n";
   return 2;
 }
 
@@ -466,24 +417,39 @@ int main(int argc, char** argv) {
     else if (a == "--dir") o.dir = value();
     else if (a == "--rows") o.rows = std::atoi(value().c_str());
     else if (a == "--transactions") o.transactions = std::atoi(value().c_str());
+    else if (a == "--docs") o.docs = std::atoi(value().c_str());
     else if (a == "--keep") o.keep = true;
     else if (a == "--writers") {
       o.writers.clear();
       std::istringstream in(value());
       for (std::string w; std::getline(in, w, ',');) {
-        if (w != "load" && w != "sql" && w != "rebuild") return Usage("unknown writer " + w);
+        if (w != "load" && w != "sql" && w != "rebuild" && w != "batch") return Usage("unknown writer " + w);
         o.writers.push_back(w);
       }
     } else return Usage("unknown argument " + a);
   }
-  if (o.kills < 0 || o.rows <= 0 || o.transactions <= 0 || o.writers.empty()) return Usage("bad numbers");
-  g_orqtool = fs::canonical("/proc/self/exe").parent_path() / "orqtool";
+  if (o.kills < 0 || o.rows <= 0 || o.transactions <= 0 || o.docs <= 0 || o.writers.empty())
+    return Usage("bad numbers");
+  const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  g_orqtool = bin / "orqtool";
   if (!fs::exists(g_orqtool)) {
     std::cerr << "crash-trials: no orqtool beside this program\n";
     return 1;
   }
   std::cout << "seed " << o.seed << ", files in " << o.dir << "\n";
-  Trials trials(o);
-  if (!trials.Prepare()) return 1;
-  return trials.RunAll();
+  // The batch writer works on whole installations and has trials of its
+  // own; its share of the kills is the share of its name in the list.
+  const auto batch = std::count(o.writers.begin(), o.writers.end(), "batch");
+  const int batchKills = static_cast<int>(o.kills * batch / static_cast<long>(o.writers.size()));
+  o.writers.erase(std::remove(o.writers.begin(), o.writers.end(), "batch"), o.writers.end());
+  int code = 0;
+  if (!o.writers.empty()) {
+    Options dbOptions = o;
+    dbOptions.kills = o.kills - batchKills;
+    Trials trials(dbOptions);
+    code = trials.Prepare() ? trials.RunAll() : 1;
+  }
+  if (batch > 0 && !crash::RunBatchTrials({batchKills, o.seed, o.dir, bin, o.docs})) code = 1;
+  if (!o.keep) fs::remove_all(o.dir);
+  return code;
 }

@@ -1,7 +1,10 @@
-// duzired-batch INSTALL_DIR [--package FILE]: the update run without
-// windows, the package taken from the working folder as the program does
-// unless --package names it. Exit 0 when the update completed, 1 when a check
-// stopped it or an engine failed, 2 on bad usage.
+// duzired-batch INSTALL_DIR [--package FILE] [--restore-only]: the update
+// run without windows, the package taken from the working folder as the
+// program does unless --package names it. Like the program, it first puts
+// back the copies left by a run that was killed; --restore-only does only
+// that. Exit 0 when the update (or the restore) completed, 1 when a check
+// stopped it, an engine failed or files could not be put back, 2 on bad
+// usage.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "app/engine/engine_factory.h"
 #include "app/update/main_handlers.h"
+#include "app/update/restore_point.h"
 #include "app/update/update_run.h"
 #include "batch_dialogs.h"
 #include "console_view.h"
@@ -19,7 +23,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: duzired-batch INSTALL_DIR [--package FILE]\n");
+  std::fprintf(stderr, "usage: duzired-batch INSTALL_DIR [--package FILE] [--restore-only]\n");
   return 2;
 }
 
@@ -33,6 +37,8 @@ const char* OutcomeText(duz::app::RunOutcome o) {
     case RunOutcome::InstallationMissing: return "stopped: no installation in the folder";
     case RunOutcome::StoreMissing: return "stopped: configuration store missing";
     case RunOutcome::Incompatible: return "stopped: installed product or version not supported";
+    case RunOutcome::NoRoomForCopies: return "stopped: no room for the copies of the files to change";
+    case RunOutcome::CopiesFailed: return "stopped: the files to change could not be copied";
   }
   return "stopped";
 }
@@ -41,8 +47,11 @@ const char* OutcomeText(duz::app::RunOutcome o) {
 
 int main(int argc, char** argv) {
   std::string folder, package;
+  bool restoreOnly = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--package") == 0) {
+    if (std::strcmp(argv[i], "--restore-only") == 0) {
+      restoreOnly = true;
+    } else if (std::strcmp(argv[i], "--package") == 0) {
       if (++i == argc || !package.empty()) return Usage();
       package = argv[i];
     } else if (argv[i][0] == '-' || !folder.empty()) {
@@ -61,6 +70,12 @@ int main(int argc, char** argv) {
   duz::batch::ConsoleView view(folder, stdout, line);
   int code = 1;
   try {
+    duz::app::RestoreInterruptedRuns(folder);
+    if (restoreOnly) {
+      code = duz::app::RestorePoint(folder).Leftover() == duz::app::LeftoverState::None ? 0 : 1;
+      duz::SetDialogs(nullptr);
+      return code;
+    }
     duz::app::EngineFactory factory;
     duz::app::MainComponents components(factory);
     duz::app::UpdateEnvironment env = duz::app::DefaultEnvironment();
