@@ -131,14 +131,19 @@ class BatchTrials {
     Fresh();
     Tally& t = tally_;
     t.trials++;
-    std::uniform_real_distribution<double> delay(0.0, duration_ * 1.05);
+    std::uniform_real_distribution<double> delay(0.0, duration_);
     t.killed += KillAfter(StartBatch({}), delay(rng_));
-    // Every other time the restore is killed too, a few milliseconds in.
-    if (i % 2 == 1 && fs::exists(Install() / "DuZired.restore" / "manifest")) {
-      std::uniform_real_distribution<double> soon(0.0, 40.0);
-      t.restoresKilled += KillAfter(StartBatch({"--restore-only"}), soon(rng_));
+    // Every other time the restore is killed too, at a moment drawn from the
+    // time whole restores took so far.
+    const bool pending = fs::exists(Install() / "DuZired.restore" / "manifest");
+    if (i % 2 == 1 && pending) {
+      std::uniform_real_distribution<double> during(0.0, restoreMs_);
+      t.restoresKilled += KillAfter(StartBatch({"--restore-only"}), during(rng_));
     }
+    const auto t0 = Clock::now();
     Run restore = Collect(StartBatch({"--restore-only"}), dir_);
+    if (pending && i % 2 == 0)
+      restoreMs_ = std::max(restoreMs_, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     std::vector<std::string> notes;
     if (restore.exit != 0) {
       t.restoreFailed++;
@@ -184,6 +189,7 @@ class BatchTrials {
   std::mt19937 rng_;
   fs::path dir_;
   double duration_ = 0;
+  double restoreMs_ = 100;  // the longest whole restore seen
   Tree before_, after_;
   std::map<std::string, std::string> dumps_;
   Tally tally_;
