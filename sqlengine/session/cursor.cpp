@@ -57,6 +57,7 @@ void TORQCursor::RebuildVisible() {
     TORQColumnInfo c;
     c.Name = meta_.Fields[i].Name;
     c.TableName = settings_.TableName;
+    c.Alias = settings_.Alias;
     c.Type = static_cast<TAdvancedFieldType>(meta_.Fields[i].DeclaredType);
     c.Size = meta_.Fields[i].Size;
     columns_.push_back(c);

@@ -49,6 +49,7 @@ struct TORQCursorSettings {
   bool AllowCreate = false;
   bool Repair = false;     // handed to the table data (checks relaxed)
   bool NoDefaults = false; // new record buffers stay all NULL
+  std::string Alias;       // the statement's name for the table, as a filter's qualifier
 };
 
 struct TORQFilterOptions {

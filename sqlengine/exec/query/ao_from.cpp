@@ -95,7 +95,6 @@ std::unique_ptr<TORQAOSource> TORQAOFromBuilder::BuildReference(TORQTableReferen
     case trkTable:
       break;
   }
-  if (!reference.Table.DatabaseName.empty()) RaiseORQ(kErrQueryShape, "Query shape is not supported yet");
   return std::make_unique<TORQAOTable>(session_, reference.Table);
 }
 
@@ -125,6 +124,12 @@ std::unique_ptr<TORQAOSource> TORQAOFromBuilder::BuildJoin(TORQTableReference& r
   for (size_t i = 0; i < names.size(); ++i) {
     const int l = JoinColumn(join->Left(), names[i], static_cast<int>(i));
     const int r = JoinColumn(join->Right(), names[i], static_cast<int>(i));
+    // A table joined to itself under one name: its sides cannot be told apart.
+    const TORQColumnInfo& lc = join->Left().Row().Columns[static_cast<size_t>(l)];
+    const TORQColumnInfo& rc = join->Right().Row().Columns[static_cast<size_t>(r)];
+    if (!lc.TableName.empty() && SameText(lc.TableName, rc.TableName) && SameText(lc.Alias, rc.Alias))
+      RaiseORQFmt(kErrSameTableJoin, "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.",
+                  lc.Name.c_str(), rc.Name.c_str(), l, r);
     join->AddPairs({l}, {r});
     join->MergeColumn(r);
   }

@@ -26,6 +26,9 @@ TORQAOJoin::TORQAOJoin(std::unique_ptr<TORQAOSource> left, std::unique_ptr<TORQA
 }
 
 void TORQAOJoin::AddPairs(const std::vector<int>& leftColumns, const std::vector<int>& rightColumns) {
+  if (leftColumns.size() != rightColumns.size())
+    RaiseORQFmt(kErrListLengths, "Error - different list lengths. L1 = %d, L2 = %d", static_cast<int>(leftColumns.size()),
+                static_cast<int>(rightColumns.size()));
   leftColumns_.insert(leftColumns_.end(), leftColumns.begin(), leftColumns.end());
   rightColumns_.insert(rightColumns_.end(), rightColumns.begin(), rightColumns.end());
 }

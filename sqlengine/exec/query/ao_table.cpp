@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system.h"
 #include "platform/text.h"
 #include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/expr_node_boolean.h"
@@ -11,13 +12,27 @@
 
 namespace duz {
 
+TORQSessionSettings ExternalDatabaseSettings(const TORQNamedTable& table, const char* prefix) {
+  TORQSessionSettings s;
+  s.DatabaseName = prefix + os::GuidToString(os::CreateGuid());
+  s.FileName = table.DatabaseName;
+  s.Password.Password = table.Password;
+  return s;
+}
+
 TORQAOTable::TORQAOTable(TORQLocalSession& session, const TORQNamedTable& table)
     : tableName_(table.TableName), alias_(table.Alias) {
   TORQCursorSettings cs;
   cs.TableName = table.TableName;
   cs.ReadOnly = true;
   cs.InMemory = table.InMemory;
-  cursor_ = std::make_unique<TORQLocalCursor>(session, cs);
+  TORQLocalSession* home = &session;
+  if (!table.DatabaseName.empty() && !table.InMemory) {
+    external_ = std::make_unique<TORQLocalSession>(ExternalDatabaseSettings(table));
+    external_->Connect();
+    home = external_.get();
+  }
+  cursor_ = std::make_unique<TORQLocalCursor>(*home, cs);
   cursor_->OpenTable();
   for (int i = 0; i < cursor_->ColumnCount(); ++i) {
     TORQColumnInfo info = cursor_->Column(i);
@@ -34,6 +49,7 @@ TORQAOTable::~TORQAOTable() {
     cursor_->FreeRecordBuffer(buffer_.data());
   } catch (...) {
   }
+  cursor_.reset();  // before the session it reads through
 }
 
 int64_t TORQAOTable::RecordCount() { return cursor_->GetRecordCount(); }

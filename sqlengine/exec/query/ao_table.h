@@ -1,8 +1,10 @@
 // A base table of the FROM clause, read through a cursor of the query's
-// session. Rows are produced by a scan, or, when a pushed condition fixes
-// a column to one value and an index starts with that column (or may be
-// made for it), by reading only the index entries of that value. A join
-// reads the rows matching one value of its join column the same way.
+// session, or of a session of its own on another database file named by
+// the reference ("TEMP_DB" + GUID), which goes with the operator. Rows are
+// produced by a scan, or, when a pushed condition fixes a column to one
+// value and an index starts with that column (or may be made for it), by
+// reading only the index entries of that value. A join reads the rows
+// matching one value of its join column the same way.
 #pragma once
 
 #include <string>
@@ -10,8 +12,13 @@
 #include "sqlengine/exec/query/ao_source.h"
 #include "sqlengine/exec/statements/named_table.h"
 #include "sqlengine/session/local_cursor.h"
+#include "sqlengine/session/local_session.h"
 
 namespace duz {
+
+// A session on the database file a `file.table` reference names, under a
+// fresh name (`prefix` + GUID), with the reference's password.
+TORQSessionSettings ExternalDatabaseSettings(const TORQNamedTable& table, const char* prefix = "TEMP_DB");
 
 class TORQAOTable : public TORQAOSource {
  public:
@@ -46,6 +53,7 @@ class TORQAOTable : public TORQAOSource {
   void ReadBuffer();
 
   std::string tableName_, alias_;
+  std::unique_ptr<TORQLocalSession> external_;  // declared before the cursor that uses it
   std::unique_ptr<TORQLocalCursor> cursor_;
   std::vector<uint8_t> buffer_;
   std::string lookUpIndex_;  // what the cursor follows now: "index " or "column " and a name

@@ -4,7 +4,6 @@
 
 namespace duz {
 
-inline constexpr int kErrQueryShape = 10399;          // "Query shape is not supported yet"
 inline constexpr int kErrInvalidQualifier = 10311;    // "Invalid table name in reference. ..."
 inline constexpr int kErrQueryFieldNotFound = 10313;  // "Cannot find field %s in table %s"
 inline constexpr int kErrOrderByNumber = 10314;       // "Invalid field number in ORDER BY clause: %d"
@@ -16,6 +15,7 @@ inline constexpr int kErrOrderByColumn = 30195;       // "Column '%s' from ORDER
 inline constexpr int kErrWhereNotApplicable = 30144;  // "Search condition is not applicable"
 inline constexpr int kErrOnNotApplicable = 20270;     // "ON condition for JOIN is not applicable"
 inline constexpr int kErrJoinField = 10318;           // "Invalid field for join operation. ..."
+inline constexpr int kErrSameTableJoin = 10319;       // "Both join fields are from the same table. ..."
 inline constexpr int kErrIntoImport = 10403;          // "Error importing table. Cannot copy data due to error: %s\r\n"
 inline constexpr int kErrCompareValues = 10335;       // "Cannot compare values for fields: %s, %s. Error: %s"
 inline constexpr int kErrUnionType = 10336;           // "Invalid union type = %d"

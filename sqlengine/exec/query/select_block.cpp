@@ -60,9 +60,14 @@ class TORQAOBlock {
   TORQAORowSet Execute() {
     rows_.clear();
     inputRows_.clear();
-    ReadRows();
-    if (grouped_) Group();
+    if (CountsOnly()) {
+      CountRows();
+    } else {
+      ReadRows();
+      if (grouped_) Group();
+    }
     if (!sort_.empty()) Sort();
+    DropHiddenColumns();
     if (select_.Distinct) RemoveDuplicates();
     return Materialise();
   }
@@ -153,7 +158,7 @@ class TORQAOBlock {
     for (const TORQSortSpecification& s : orderBy_) {
       int column = -1;
       if (IsOrderByNumber(s.Qualifier, s.Column)) {
-        column = OrderByColumnIndex(s.Column, columns_.size());
+        column = OrderByColumnIndex(s.Column, fields_.size());
       } else {
         for (size_t i = 0; i < columns_.size() && column < 0; ++i) {
           const TORQAOColumn& c = columns_[i];
@@ -164,10 +169,34 @@ class TORQAOBlock {
             if (SameText(info.Name, s.Column) && Qualifies(info, s.Qualifier)) column = static_cast<int>(i);
           }
         }
+        if (column < 0) column = HiddenGroupColumn(s);
         if (column < 0) RaiseORQFmt(kErrOrderByColumn, "Column '%s' from ORDER BY clause not found", s.Column.c_str());
       }
       sort_.push_back({column, s.Descending});
     }
+  }
+
+  // A group column the select list leaves out may still order the groups:
+  // it is carried as a hidden column, dropped once the rows are sorted.
+  int HiddenGroupColumn(const TORQSortSpecification& s) {
+    int input = -1;
+    if (select_.GroupBy.empty() || FindColumn(row_, s.Qualifier, s.Column, input) != TColumnLookup::Found) return -1;
+    for (const TORQSortSpecification& g : select_.GroupBy) {
+      int group = -1;
+      if (FindColumn(row_, g.Qualifier, g.Column, group) != TColumnLookup::Found || group != input) continue;
+      TORQAOColumn c;
+      c.Input = input;
+      c.Name = s.Column;
+      columns_.push_back(c);
+      return static_cast<int>(columns_.size() - 1);
+    }
+    return -1;
+  }
+
+  // The columns stay: a kept plan computes them again on its next run.
+  void DropHiddenColumns() {
+    if (columns_.size() == fields_.size()) return;
+    for (std::vector<TORQVariant>& row : rows_) row.resize(fields_.size());
   }
 
   // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
@@ -238,6 +267,31 @@ class TORQAOBlock {
       if (PassesHaving()) rows_.push_back(OutputRow());
       start = end;
     }
+  }
+
+  // Only COUNT(*) items over the whole input: its row count answers them.
+  bool CountsOnly() const {
+    if (!grouped_ || !groupColumns_.empty() || select_.Having) return false;
+    for (const TORQAOColumn& c : columns_)
+      if (!c.Expression || !c.Expression->IsCountAll()) return false;
+    return true;
+  }
+
+  // A base table without conditions knows its row count; other inputs
+  // produce their rows, which are counted, not bound or accumulated.
+  void CountRows() {
+    int64_t count = 0;
+    auto* table = dynamic_cast<TORQAOTable*>(input_.get());
+    if (table && !table->HasFilters()) {
+      count = table->RecordCount();
+    } else {
+      std::vector<TORQAORow> input;
+      input_->Produce(input);
+      count = static_cast<int64_t>(input.size());
+    }
+    ResetAggregates();
+    for (TORQAOColumn& c : columns_) static_cast<TORQExprNodeAggregated*>(c.Expression->Root())->TakeRowCount(count);
+    rows_.push_back(OutputRow());
   }
 
   void ResetAggregates() {
@@ -313,7 +367,7 @@ class TORQAOBlock {
     std::vector<size_t> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto less = [this](size_t x, size_t y) {
-      for (size_t c = 0; c < columns_.size(); ++c) {
+      for (size_t c = 0; c < fields_.size(); ++c) {
         const int r = CompareRows(rows_[x], rows_[y], c);
         if (r != 0) return r < 0;
       }
@@ -323,7 +377,7 @@ class TORQAOBlock {
     std::vector<bool> keep(rows_.size(), true);
     for (size_t i = 1; i < order.size(); ++i) {
       bool same = true;
-      for (size_t c = 0; c < columns_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
+      for (size_t c = 0; c < fields_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
       if (same) keep[order[i]] = false;
     }
     std::vector<std::vector<TORQVariant>> kept;

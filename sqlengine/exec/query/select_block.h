@@ -41,8 +41,7 @@ class TORQAOSelectPlan {
 };
 
 // `orderBy` is the block's own ORDER BY, or the one of a query that is this
-// block alone. Shapes without an operator yet raise "Query shape is not
-// supported yet" (10399).
+// block alone.
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session);
 

@@ -2,6 +2,8 @@
 #include <exception>
 
 #include "platform/system.h"
+#include "sqlengine/exec/query/nested_queries.h"
+#include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
 #include "sqlengine/exec/statements/sql_select.h"
@@ -69,8 +71,10 @@ class TORQImplicitTransaction {
 void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
   // Only a single-table block can be live: the table itself seen through the
   // rows that pass WHERE. Every other result is a read-only copy.
-  const bool live = TORQSingleTableQuery::Serves(*this) &&
-                    (execution.LiveRequested || TORQSingleTableQuery::ReadsOtherDatabase(*this));
+  // A table of another database file is read through a session that ends
+  // with the statement: its result is always a copy.
+  const bool live = execution.LiveRequested && TORQSingleTableQuery::Serves(*this) &&
+                    !TORQSingleTableQuery::ReadsOtherDatabase(*this);
   if (live) {
     TORQSingleTableQuery query(execution, *this, kExternalTable, true);
     std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
@@ -79,6 +83,14 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
     return;
   }
   std::unique_ptr<TORQQueryResult> result = ExecuteQuery(*this, *execution.Session);
+  // INTO IMMEDIATE opened for a result shows the written table itself.
+  if (Into.Immediate && execution.OpenResult) {
+    if (std::unique_ptr<TORQLocalCursor> target = OpenIntoTarget(Into, *execution.Session)) {
+      execution.ReadOnlyResult = !execution.LiveRequested;
+      execution.ResultCursor = std::move(target);
+      return;
+    }
+  }
   execution.ReadOnlyResult = true;
   execution.ResultCursor = result->ReleaseCursor();
 }
@@ -138,6 +150,8 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
   TORQStatementTable table(execution, Table, kExternalTable);
   TORQLocalCursor& c = table.Cursor();
   c.OpenTable();
+  TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
+  TORQNestedRunnerScope scope(host_, nested);
   for (auto& row : Rows) {
     std::vector<int> targets;
     if (Columns.size() == row.size()) {
@@ -175,6 +189,8 @@ const TORQStatementRetry& TORQStatementRetry::Current() { return g_retry; }
 
 void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
   if (Subquery) RaiseQueryNotSupported("UPDATE ... SET ( columns ) = ( SELECT ... )");
+  TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
+  TORQNestedRunnerScope scope(host_, nested);
   TORQSingleTableQuery query(execution, *Query, kExternalTable, false);
   std::unique_ptr<TORQLocalCursor> second = query.Table().SecondCursor();
   std::vector<int> targets;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sqlengine/exec/query/nested_queries.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/orq_raise.h"
@@ -72,7 +73,14 @@ TORQSingleTableQuery::TORQSingleTableQuery(TORQSQLExecution& execution, TORQSQLU
   table_ = std::make_unique<TORQStatementTable>(execution, select.From[0]->Table, externalPrefix);
   TORQLocalCursor& c = table_->Cursor();
   c.OpenTable();
-  if (select.Where) c.SetFilterExpression(std::move(select.Where));
+  if (select.Where) {
+    // The filter outlives the statement in a live result: its nested
+    // queries run now.
+    TORQAONestedQueries nested(*execution.Session);
+    TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
+    RunNestedQueriesOf(*select.Where);
+    c.SetFilterExpression(std::move(select.Where));
+  }
   if (!columns.empty()) c.SetProjection(columns);
   const std::string order = OrderFieldList(orderBy, columns);
   if (!order.empty()) c.SetIndexByFields(order);

@@ -1,6 +1,6 @@
 #include "sqlengine/exec/statements/statement_table.h"
 
-#include "platform/system.h"
+#include "sqlengine/exec/query/ao_table.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
@@ -11,13 +11,10 @@ TORQStatementTable::TORQStatementTable(TORQSQLExecution& execution, const TORQNa
   if (!execution.Session) RaiseORQ(10644, "Database is not connected");
   TORQLocalSession* session = execution.Session;
   settings_.TableName = table.TableName;
+  settings_.Alias = table.Alias;
   settings_.InMemory = table.InMemory || execution.InMemory;
   if (!table.DatabaseName.empty() && !settings_.InMemory) {
-    TORQSessionSettings s;
-    s.DatabaseName = std::string(externalPrefix) + os::GuidToString(os::CreateGuid());
-    s.FileName = table.DatabaseName;
-    s.Password.Password = table.Password;
-    external_ = std::make_unique<TORQLocalSession>(std::move(s));
+    external_ = std::make_unique<TORQLocalSession>(ExternalDatabaseSettings(table, externalPrefix));
     external_->Connect();
     session = external_.get();
     exclusive_ = false;

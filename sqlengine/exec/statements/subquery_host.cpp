@@ -1,6 +1,7 @@
 #include "sqlengine/exec/statements/subquery_host.h"
 
 #include "sqlengine/exec/statements/sql_union.h"
+#include "sqlengine/sql/expr/expr_node_subquery.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
@@ -14,10 +15,12 @@ TORQSQLSubquery::TORQSQLSubquery(std::unique_ptr<TORQSQLUnion> query, TORQSQLSub
     : query_(std::move(query)), host_(host) {}
 TORQSQLSubquery::~TORQSQLSubquery() = default;
 
-// The runner keeps the rows for the statement's run, so asking again is cheap.
 const TORQNestedQueryRows& TORQSQLSubquery::Rows() const {
-  if (!host_.Runner()) NotRunnable();
-  return host_.Runner()->Run(*query_);
+  if (!kept_) {
+    if (!host_.Runner()) NotRunnable();
+    kept_ = std::make_unique<TORQNestedQueryRows>(host_.Runner()->Run(*query_));
+  }
+  return *kept_;
 }
 
 void TORQSQLSubquery::Open() {
@@ -43,6 +46,19 @@ void TORQSQLSubquery::Close() {}
 
 std::unique_ptr<IORQSubquery> TORQSQLSubqueryHost::ParseSubquery(TORQLexer& lexer) {
   return std::make_unique<TORQSQLSubquery>(std::make_unique<TORQSQLUnion>(lexer, true), *this);
+}
+
+namespace {
+
+void RunNestedQueriesOf(TORQExprNode& node) {
+  if (auto* subquery = dynamic_cast<TORQExprNodeSubquery*>(&node)) subquery->Query().Open();
+  for (const TORQExprNodePtr& operand : node.Operands) RunNestedQueriesOf(*operand);
+}
+
+}  // namespace
+
+void RunNestedQueriesOf(TORQExpression& expression) {
+  if (expression.Root()) RunNestedQueriesOf(*expression.Root());
 }
 
 int64_t TORQSQLSubqueryHost::LastAutoInc(const std::string&, bool, const std::string&) { NotRunnable(); }

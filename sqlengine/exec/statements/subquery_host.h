@@ -11,6 +11,7 @@
 
 namespace duz {
 
+class TORQExpression;
 class TORQSQLUnion;
 
 // The columns' types and the rows of a nested query that has run.
@@ -47,6 +48,9 @@ class TORQSQLSubquery : public IORQSubquery {
   const TORQNestedQueryRows& Rows() const;
   std::unique_ptr<TORQSQLUnion> query_;
   TORQSQLSubqueryHost& host_;
+  // The rows of the first run, kept with the expression: a live result's
+  // filter is still evaluated after the statement and its runner are gone.
+  mutable std::unique_ptr<TORQNestedQueryRows> kept_;
   size_t next_ = 0;  // rows taken since Open
 };
 
@@ -64,6 +68,10 @@ class TORQSQLSubqueryHost : public IORQExpressionHost {
  private:
   IORQNestedQueryRunner* runner_ = nullptr;
 };
+
+// Runs every nested query of `expression` now, while a runner is installed,
+// so that the expression can be evaluated later without one.
+void RunNestedQueriesOf(TORQExpression& expression);
 
 // Installs a runner on a host for a scope and puts the previous one back.
 class TORQNestedRunnerScope {

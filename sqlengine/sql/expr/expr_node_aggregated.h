@@ -17,6 +17,8 @@ class TORQExprNodeAggregated : public TORQExprNode {
   bool IsCountAll() const override { return Op == opAggCountAll; }
   void ResetAggregates() override;
   void Accumulate() override;
+  // COUNT(*) of a whole input whose row count is known without reading it.
+  void TakeRowCount(int64_t rows) { count_ = rows; }
   bool ApplicableAt(const IORQRowSource&) const override { return false; }
 
   // COUNT(DISTINCT x), SUM(DISTINCT x), AVG(DISTINCT x): each value of the

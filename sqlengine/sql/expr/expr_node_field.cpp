@@ -23,9 +23,9 @@ TColumnLookup FindColumn(const IORQRowSource& source, const std::string& qualifi
       index = i;
       continue;
     }
-    const TORQColumnInfo& first = source.Column(index);
-    if (!SameText(first.TableName, col.TableName) || !SameText(first.Alias, col.Alias))
-      return TColumnLookup::Ambiguous;
+    // Two columns answer the name: of two tables, or of one table that the
+    // FROM clause names twice alike (a self-join without aliases).
+    return TColumnLookup::Ambiguous;
   }
   return index >= 0 ? TColumnLookup::Found : TColumnLookup::NotFound;
 }

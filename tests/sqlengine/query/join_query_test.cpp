@@ -54,6 +54,11 @@ TEST_F(JoinQuery, ResultsMatchSQLite) {
       {"SELECT C.name, K.label FROM C, O, K WHERE O.kind = K.kind AND C.cid = O.cid", "", false},
       {"SELECT * FROM O NATURAL JOIN K", "", false},
       {"SELECT oid, cid, name FROM C JOIN O USING (cid)", "", false},
+      {"SELECT a.cid, b.name FROM C a JOIN C b USING (cid)", "", false},
+      {"SELECT COUNT(*) FROM C JOIN O ON C.cid = O.cid", "", true},
+      {"SELECT COUNT(*), COUNT(*) AS n FROM O", "", true},
+      {"SELECT COUNT(*) FROM O WHERE amount > 2", "", true},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT kind FROM O) d", "", true},
       {"SELECT * FROM C JOIN O USING (cid) WHERE amount < 6", "", false},
       // The residual ON condition of an outer join decides the match; a WHERE
       // factor on the padded side applies after the padding.
@@ -103,8 +108,22 @@ TEST_F(JoinQuery, BuildErrors) {
       {"SELECT C.cid FROM C LEFT JOIN O ON C.cid = O.cid AND K.kind = 'a'", 20270,
        "ON condition for JOIN is not applicable"},
       {"SELECT C.cid FROM C, O WHERE C.cid = O.cid AND Z.x = 1", 30144, "Search condition is not applicable"},
+      // Two derived tables: a factor naming a column one of them does not
+      // give, or the tables inside them, has no operator to go to.
+      {"SELECT * FROM (SELECT cid FROM C) a, (SELECT oid FROM O) b WHERE a.cid = b.cid", 30144,
+       "Search condition is not applicable"},
+      {"SELECT * FROM (SELECT cid FROM C) a, (SELECT cid FROM O) b WHERE C.cid = O.cid", 30144,
+       "Search condition is not applicable"},
       {"SELECT * FROM C JOIN O USING (nope)", 10318,
        "Invalid field for join operation. Table name = 'C', FieldName = 'nope', i = 0, FieldExists = 0"},
+      {"SELECT * FROM C JOIN O USING (cid, nope)", 10318,
+       "Invalid field for join operation. Table name = 'C', FieldName = 'nope', i = 1, FieldExists = 0"},
+      // A table joined to itself without an alias on either side.
+      {"SELECT * FROM C JOIN C USING (cid)", 10319,
+       "Both join fields are from the same table. Field1 = 'cid', Field2 = 'cid', No1 = 0, No2 = 0."},
+      {"SELECT * FROM K NATURAL JOIN K", 10319,
+       "Both join fields are from the same table. Field1 = 'kind', Field2 = 'kind', No1 = 0, No2 = 0."},
+      {"SELECT O.oid FROM O JOIN O ON O.cid = O.cid", 30200, "Ambiguous field reference to 'oid'"},
       {"SELECT Q.cid FROM C JOIN O ON C.cid = O.cid", 10311, "Invalid table name in reference."},
       {"SELECT C.cid, O.oid FROM C JOIN O ON C.cid = O.cid GROUP BY C.cid", 10316,
        "Field is not included in GROUP BY list. Table name = 'O', Field name = 'oid', FieldNo = 1"},

@@ -42,6 +42,11 @@ TEST_F(SingleTableQuery, ResultsMatchSQLite) {
       {"SELECT COUNT(*), SUM(A), MAX(V) FROM T WHERE Id > 100", "", true},  // one row over no input
       {"SELECT A, COUNT(*) FROM T WHERE Id > 100 GROUP BY A", "", true},    // no row with GROUP BY
       {"SELECT A, COUNT(*) AS N FROM T GROUP BY A ORDER BY N DESC, A", "", true},
+      // A group column left out of the select list still orders the groups.
+      {"SELECT COUNT(*), SUM(V) FROM T GROUP BY A ORDER BY A DESC", "", true},
+      {"SELECT DISTINCT COUNT(*) FROM T GROUP BY A ORDER BY A", "", false},
+      {"SELECT SUM(Id) FROM T x GROUP BY Name, A ORDER BY x.A, Name", "", true},
+      {"SELECT COUNT(*) FROM T GROUP BY A ORDER BY A, 1", "", true},
   });
 }
 
@@ -105,6 +110,8 @@ TEST_F(SingleTableQuery, ResolutionErrors) {
   ExpectErrors({
       {"SELECT Id FROM T ORDER BY Nope", 30195, "Column 'Nope' from ORDER BY clause not found"},
       {"SELECT Id FROM T ORDER BY A", 30195, "Column 'A' from ORDER BY clause not found"},
+      {"SELECT COUNT(*) FROM T GROUP BY A ORDER BY Name", 30195, "Column 'Name' from ORDER BY clause not found"},
+      {"SELECT COUNT(*) FROM T GROUP BY A ORDER BY A, 2", 10314, "Invalid field number in ORDER BY clause: 2"},
       {"SELECT Id, A FROM T ORDER BY 3", 10314, "Invalid field number in ORDER BY clause: 3"},
       {"SELECT Id FROM T ORDER BY 0", 10314, "Invalid field number in ORDER BY clause: 0"},
       // Numbers beyond any integer type are out of range too, shown as written.

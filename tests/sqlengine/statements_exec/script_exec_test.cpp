@@ -131,6 +131,46 @@ TEST(ScriptExecution, OpenPresentsTheResultWithParametersAndTheLiveRequest) {
   EXPECT_FALSE(d.query.Active());
 }
 
+// Editable results beyond a plain filter: a live table whose filter reads a
+// nested query (evaluated after the statement is gone), and INTO IMMEDIATE
+// opened for a result, which shows the written table itself. The edit goes
+// to that table only.
+TEST(ScriptExecution, EditableResultsBeyondAPlainFilter) {
+  struct Case {
+    const char* Sql;
+    const char* Edited;    // the table the edit must reach
+    const char* Untouched;  // null, or a table it must not reach
+  };
+  const Case cases[] = {
+      {"SELECT ID_Prm, Value2 FROM Params WHERE ID_Prm IN (SELECT ID_Prm FROM Params WHERE Value2 = 'un') "
+       "ORDER BY Value2",
+       "SELECT Value2 FROM Params WHERE ID_Prm = 1 ORDER BY Value2", nullptr},
+      {"SELECT ID_Prm, Value2 INTO MEMORY IMMEDIATE Picked FROM Params WHERE ID_Prm = 1 ORDER BY Value2",
+       "SELECT Value2 FROM MEMORY Picked ORDER BY Value2",
+       "SELECT Value2 FROM Params WHERE ID_Prm = 1 ORDER BY Value2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    ScriptDb d;
+    d.query.SetRequestLive(true);
+    d.query.SetSQL(c.Sql);
+    d.query.Open();
+    EXPECT_TRUE(d.query.CanModify());
+    std::vector<std::string> rows;
+    for (d.query.First(); !d.query.Eof(); d.query.Next())
+      rows.push_back(d.query.Fields()[0].AsString() + "|" + d.query.Fields()[1].AsString());
+    EXPECT_THAT(rows, ElementsAre("1|one", "1|un"));
+    d.query.First();
+    d.query.Edit();
+    d.query.FieldByName("Value2").SetAsString("edited");
+    d.query.Post();
+    d.query.Close();
+    EXPECT_THAT(d.Rows(c.Edited), ElementsAre("edited", "un"));
+    if (c.Untouched) EXPECT_THAT(d.Rows(c.Untouched), ElementsAre("one", "un"));
+    d.Exec("DROP TABLE IF EXISTS MEMORY Picked");
+  }
+}
+
 TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
   ScriptDb d;
   d.query.SetRequestLive(true);
@@ -145,6 +185,8 @@ TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
       {"SELECT ID_Prm, COUNT(*) FROM Params GROUP BY ID_Prm ORDER BY 1", {"1|2", "2|1", "3|1", "4|1", "5|1"}},
       {"SELECT DISTINCT ID_Prm FROM Params WHERE ID_Prm < 3 ORDER BY ID_Prm", {"1", "2"}},
       {"SELECT ID_Prm + 1 AS N FROM Params WHERE ID_Prm > 3 ORDER BY N DESC", {"6", "5"}},
+      // Plain INTO shows a copy of what it wrote.
+      {"SELECT ID_Prm, Value2 INTO MEMORY Copied FROM Params WHERE ID_Prm = 1 ORDER BY 2", {"1|one", "1|un"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Sql);
@@ -160,6 +202,8 @@ TEST(ScriptExecution, QueriesBeyondOneLiveTableGiveReadOnlyCopies) {
     d.query.Close();
     EXPECT_EQ(rows, c.Rows);
   }
+  EXPECT_THAT(d.Rows("SELECT ID_Prm, Value2 FROM MEMORY Copied ORDER BY 2"), ElementsAre("1|one", "1|un"));
+  d.Exec("DROP TABLE MEMORY Copied");
 }
 
 }  // namespace

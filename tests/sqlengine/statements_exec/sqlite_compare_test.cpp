@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ using test::ScriptDb;
 struct Case {
   const char* name;
   const char* script;  // runs after the common setup
-  const char* table;   // the table compared, ordered by its column a
+  const char* table;   // the table compared, as a multiset of rows
+  const char* sqliteScript = nullptr;  // where the dialects differ (TOP n is LIMIT n)
 };
 
 const char* const kSetup =
@@ -51,6 +53,39 @@ const Case kCases[] = {
      "INSERT INTO U SELECT x.a, y.b, x.c + y.c FROM T x JOIN T y ON x.a = y.a + 1", "U"},
     {"insert select grouped",
      "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U (a, c) SELECT a, SUM(c) FROM T GROUP BY a", "U"},
+    // Nested queries in the statements that walk a table or insert values.
+    {"update where in sub-query",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U VALUES (2, 'u', 1), (4, 'u', 2); "
+     "UPDATE T SET b = 'hit' WHERE a IN (SELECT a FROM U)", "T"},
+    {"update from scalar sub-query", "UPDATE T SET c = (SELECT MAX(c) FROM T) - a WHERE a < 4", "T"},
+    {"update where exists", "UPDATE T SET c = 0 WHERE EXISTS (SELECT a FROM T WHERE a > 4) AND b IS NULL", "T"},
+    {"delete where not in sub-query", "DELETE FROM T WHERE a NOT IN (SELECT a FROM T WHERE c > 0)", "T"},
+    {"delete below the average", "DELETE FROM T WHERE c < (SELECT AVG(c) FROM T)", "T"},
+    {"delete through an alias", "DELETE FROM T AS x WHERE x.c < 1 OR x.b = 'two'", "T"},
+    {"insert values from sub-queries",
+     "INSERT INTO T VALUES ((SELECT MAX(a) FROM T) + 1, 'next', (SELECT SUM(c) FROM T))", "T"},
+    // INSERT ... SELECT takes every query shape.
+    {"insert select union",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT a, b, c FROM T WHERE a < 3 UNION SELECT a + 10, b, c FROM T WHERE a > 3", "U"},
+    {"insert select except",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT * FROM T EXCEPT SELECT * FROM T WHERE a > 2",
+     "U"},
+    {"insert select distinct",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U VALUES (1, 'one', 1.5), (2, 'one', 1.5); "
+     "INSERT INTO U (b, c) SELECT DISTINCT b, c FROM U", "U"},
+    {"insert select top",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT TOP 2 a, b, c FROM T ORDER BY c DESC", "U",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U SELECT a, b, c FROM T ORDER BY c DESC LIMIT 2"},
+    {"insert select derived table",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U (a, c) SELECT d.a, d.s FROM (SELECT a, c * 2 AS s FROM T WHERE c IS NOT NULL) d WHERE d.s > 0", "U"},
+    {"insert select with sub-query",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT * FROM T WHERE a IN (SELECT a + 1 FROM T WHERE c > 1)", "U"},
+    {"insert select left join",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
+     "INSERT INTO U SELECT x.a, y.b, y.c FROM T x LEFT JOIN T y ON y.a = x.a + 2", "U"},
     {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
 };
 
@@ -81,7 +116,7 @@ std::vector<std::string> Normalised(const std::vector<std::string>& rows) {
   return out;
 }
 
-std::vector<std::string> SqliteRows(const std::string& script, const std::string& table) {
+std::vector<std::string> SqliteRows(const std::string& script, const std::string& select) {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   char* error = nullptr;
@@ -89,7 +124,6 @@ std::vector<std::string> SqliteRows(const std::string& script, const std::string
   sqlite3_free(error);
   std::vector<std::string> rows;
   sqlite3_stmt* st = nullptr;
-  const std::string select = "SELECT * FROM " + table + " ORDER BY a";
   EXPECT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr), SQLITE_OK);
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string row;
@@ -110,10 +144,44 @@ TEST(SqliteComparison, ScriptsLeaveTheSameRows) {
     SCOPED_TRACE(c.name);
     const std::string script = std::string(kSetup) + c.script;
     ScriptDb d(true);
-    d.Exec(script);
-    const std::vector<std::string> ours = Normalised(d.Rows(std::string("SELECT * FROM ") + c.table + " ORDER BY a"));
-    const std::vector<std::string> theirs = Normalised(SqliteRows(script, c.table));
+    std::vector<std::string> ours;
+    try {
+      d.Exec(script);
+      ours = Normalised(d.Rows(std::string("SELECT * FROM ") + c.table + " ORDER BY a"));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    std::vector<std::string> theirs =
+        Normalised(SqliteRows(std::string(kSetup) + (c.sqliteScript ? c.sqliteScript : c.script),
+                              std::string("SELECT * FROM ") + c.table));
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
     EXPECT_EQ(ours, theirs);
+  }
+}
+
+// COUNT(*) alone is answered from the table's row count: it must follow
+// deletions and insertions, also inside an open transaction.
+TEST(SqliteComparison, CountOfAllRowsFollowsTheChanges) {
+  struct CountCase {
+    const char* script;
+    const char* sqliteScript;
+  };
+  const CountCase cases[] = {
+      {"", ""},
+      {"DELETE FROM T WHERE a > 3", "DELETE FROM T WHERE a > 3"},
+      {"START TRANSACTION; DELETE FROM T WHERE a < 3; INSERT INTO T VALUES (9, 'x', 1)",
+       "BEGIN; DELETE FROM T WHERE a < 3; INSERT INTO T VALUES (9, 'x', 1)"},
+      {"START TRANSACTION; INSERT INTO T SELECT * FROM T; ROLLBACK; DELETE FROM T WHERE b IS NULL",
+       "BEGIN; INSERT INTO T SELECT * FROM T; ROLLBACK; DELETE FROM T WHERE b IS NULL"},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ScriptDb d(true);
+    d.Exec(std::string(kSetup) + c.script);
+    const char* const count = "SELECT COUNT(*), COUNT(*) AS n FROM T";
+    EXPECT_EQ(d.Rows(count), SqliteRows(std::string(kSetup) + c.sqliteScript, count));
   }
 }
 
