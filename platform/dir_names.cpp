@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace duz::os::detail {
@@ -15,12 +17,29 @@ namespace {
 // File names on disk are compared with ASCII case folding only: names may be
 // UTF-8 on disk while the callers pass Windows-1252, so folding other bytes
 // could join names that differ.
-std::string FoldCase(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Hash and equality of names without regard to ASCII letter case, usable
+// with any string view, so that a lookup copies nothing. The hash is not
+// declared noexcept: the standard library then keeps each name's hash in its
+// node instead of hashing the names again while it walks a bucket or grows.
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(Fold(c))) * 0x100000001b3ull;
+    return static_cast<size_t>(h);
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+  }
+};
 
 // What tells that a folder's entries may have changed since it was listed.
 // Time stamps alone are too coarse for changes made within one clock tick;
@@ -46,20 +65,23 @@ bool StampOf(const std::string& dir, Stamp& s) {
 
 struct Listing {
   Stamp stamp;
-  // Folded name -> the names on disk that fold to it (nearly always one).
-  std::unordered_map<std::string, std::vector<std::string>> names;
+  // The names on disk, grouped by their folded form (nearly always one per
+  // group). One node per name: a folder may hold many thousands.
+  std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
 
-  void Add(const std::string& name) {
-    auto& same = names[FoldCase(name)];
-    for (const auto& n : same)
-      if (n == name) return;
-    same.push_back(name);
+  void Add(std::string_view name) {
+    const auto [from, to] = names.equal_range(name);
+    for (auto it = from; it != to; ++it)
+      if (*it == name) return;
+    names.emplace(name);
   }
-  void Remove(const std::string& name) {
-    auto it = names.find(FoldCase(name));
-    if (it == names.end()) return;
-    std::erase(it->second, name);
-    if (it->second.empty()) names.erase(it);
+  void Remove(std::string_view name) {
+    const auto [from, to] = names.equal_range(name);
+    for (auto it = from; it != to; ++it)
+      if (*it == name) {
+        names.erase(it);
+        return;
+      }
   }
 };
 
@@ -82,10 +104,11 @@ bool List(const std::string& dir, Listing& listing) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
   if (!d) return false;
   listing.names.clear();
+  // Names on disk are distinct: no need to look for each before adding it.
   while (dirent* e = ::readdir(d.get())) {
     std::string_view n(e->d_name);
     if (n == "." || n == "..") continue;
-    listing.Add(std::string(n));
+    listing.names.emplace(n);
   }
   return true;
 }
@@ -126,18 +149,18 @@ bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::st
     it = folders.find(dir);
   }
   if (isFolder) *isFolder = true;
-  const auto hit = it->second.names.find(FoldCase(name));
-  if (hit == it->second.names.end()) return false;
-  found = *std::min_element(hit->second.begin(), hit->second.end());
+  const auto [from, to] = it->second.names.equal_range(name);
+  if (from == to) return false;
+  found = *std::min_element(from, to);
   return true;
 }
 
-FolderChange::FolderChange(const std::string& resolvedPath) {
+FolderChange::FolderChange(const std::string& resolvedPath, bool listedJustNow) {
   Split(resolvedPath, dir_, name_);
   std::lock_guard<std::mutex> guard(Lock());
   auto it = Folders().find(dir_);
   Stamp now;
-  current_ = it != Folders().end() && StampOf(dir_, now) && it->second.stamp == now;
+  current_ = it != Folders().end() && (listedJustNow || (StampOf(dir_, now) && it->second.stamp == now));
 }
 
 void FolderChange::Added() { Apply(true); }

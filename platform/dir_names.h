@@ -21,14 +21,18 @@ bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::st
 // ResolvePath for an entry about to be created exclusively: when its folder
 // exists as written and holds no name equal to it without regard to case,
 // the path as written, found without a status call on the entry itself.
-std::string ResolveNewPath(std::string_view path);
+// listed, when given, tells whether it was found that way: the folder's
+// listing was current a moment ago.
+std::string ResolveNewPath(std::string_view path, bool* listed = nullptr);
 
 // Wraps one change this process makes to a folder entry (create, remove):
 // the folder's listing, when it was current right before, is updated after
 // the change instead of being dropped. path is resolved.
 class FolderChange {
  public:
-  explicit FolderChange(const std::string& resolvedPath);
+  // listedJustNow: the caller found the folder's listing current right
+  // before (ResolveNewPath), so it is not looked at a second time.
+  explicit FolderChange(const std::string& resolvedPath, bool listedJustNow = false);
   FolderChange(const FolderChange&) = delete;
   FolderChange& operator=(const FolderChange&) = delete;
   void Added();    // the entry now exists

@@ -228,7 +228,9 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { Close(); }
 
 File File::Open(const std::string& path, FileAccess access, FileShare share, FileCreate create) {
-  const std::string resolved = create == FileCreate::CreateNew ? detail::ResolveNewPath(path) : ResolvePath(path);
+  bool listed = false;
+  const std::string resolved =
+      create == FileCreate::CreateNew ? detail::ResolveNewPath(path, &listed) : ResolvePath(path);
   const std::string what = "open '" + resolved + "'";
   int createFlags = 0;
   switch (create) {
@@ -254,7 +256,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // A file created here is a new regular file: no FIFO to guard against.
   const int nonBlock = create == FileCreate::CreateNew ? 0 : O_NONBLOCK;
   std::optional<detail::FolderChange> change;
-  if (createFlags) change.emplace(resolved);
+  if (createFlags) change.emplace(resolved, listed);
   int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | nonBlock | createFlags, 0666);
   int fdMode = O_RDWR;
   if (fd < 0 && IsFallbackErrno(errno)) {

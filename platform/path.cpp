@@ -62,7 +62,8 @@ std::string ResolvePath(std::string_view path) {
 
 namespace detail {
 
-std::string ResolveNewPath(std::string_view path) {
+std::string ResolveNewPath(std::string_view path, bool* listed) {
+  if (listed) *listed = false;
   std::string whole = Normalized(path);
   const size_t slash = whole.empty() ? std::string::npos : whole.rfind('/', whole.size() - 2);
   if (slash == std::string::npos || slash == 0 || whole.back() == '/') return ResolvePath(path);
@@ -71,6 +72,7 @@ std::string ResolveNewPath(std::string_view path) {
   std::string found;
   bool isFolder = false;
   if (FindNameIgnoringCase(whole.substr(0, slash), last, found, &isFolder) || !isFolder) return ResolvePath(path);
+  if (listed) *listed = true;
   return whole;
 }
 

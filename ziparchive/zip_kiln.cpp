@@ -27,6 +27,9 @@ namespace {
 constexpr size_t kMaxChunk = 1u << 20;
 constexpr size_t kMinChunk = 512;
 constexpr size_t kOutputBuffer = 256u << 10;
+// Part of the archive kept in memory while extracting: the local headers and
+// data of consecutive small entries come from one read.
+constexpr size_t kArchiveWindow = 64u << 10;
 // Deflate cannot expand beyond about 1032:1; a larger declared ratio says
 // nothing about the output of one chunk.
 constexpr double kMaxDeflateRatio = 1032.0;
@@ -99,12 +102,22 @@ size_t ZKChunkSize(uint64_t remaining, double expansionRatio, uint64_t available
 
 TZipKiln::~TZipKiln() { Close(); }
 
+uint8_t* TZipKiln::ByteBuffer::Get(size_t count) {
+  // Not zero-filled: every byte handed out is written before it is read.
+  if (count > capacity_) {
+    bytes_.reset(new uint8_t[count]);
+    capacity_ = count;
+  }
+  return bytes_.get();
+}
+
 void TZipKiln::WriteEmptyArchive() {
   uint8_t end[kEndRecordSize] = {'P', 'K', 5, 6};
   file_.WriteAt(0, end, sizeof end);
 }
 
 void TZipKiln::LoadDirectory() {
+  windowLength_ = 0;
   displacement_ = 0;
   recovered_ = false;
   fileSize_ = file_.Size();
@@ -351,39 +364,58 @@ bool TZipKiln::CheckPassword(const TZKDirItem& item, const std::string& displayN
   }
 }
 
+const uint8_t* TZipKiln::ArchiveBytes(uint64_t pos, size_t count, ByteBuffer& spare) {
+  if (count <= kArchiveWindow) {
+    const bool inside =
+        pos >= windowPos_ && pos - windowPos_ <= windowLength_ && count <= windowLength_ - (pos - windowPos_);
+    if (!inside) {
+      windowLength_ = 0;
+      windowLength_ = file_.ReadAt(pos, window_.Get(kArchiveWindow), kArchiveWindow);
+      windowPos_ = pos;
+    }
+    if (count <= windowLength_) return window_.Data() + (pos - windowPos_);
+  }
+  uint8_t* bytes = spare.Get(count);
+  file_.ReadExactAt(pos, bytes, count);  // throws at the end of the file, as any short read
+  return bytes;
+}
+
 void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::File& out) {
   if (index >= items_.size()) RaiseError(zk::kIndexOutOfBounds);
-  const TZKDirItem item = items_[index];
+  // Only what this needs is taken from the entry: an event handler may close
+  // the archive while the data is written.
+  const TZKDirItem& entry = items_[index];
+  const uint16_t method = entry.Method;
+  const uint32_t entryCrc = entry.Crc32;
+  const uint64_t declared = entry.UncompressedSize64;
 
-  const uint64_t headerPos = item.LocalHeaderOffset64;
-  uint8_t raw[kLocalHeaderSize];
-  const std::string noHeader = Format("no local header at offset %llu", static_cast<unsigned long long>(headerPos));
+  const uint64_t headerPos = entry.LocalHeaderOffset64;
+  auto noHeader = [&] { return Format("no local header at offset %llu", static_cast<unsigned long long>(headerPos)); };
   if (headerPos > fileSize_ || fileSize_ - headerPos < kLocalHeaderSize)
-    RaiseError(zk::kInvalidCheckSum, {}, noHeader);
-  file_.ReadExactAt(headerPos, raw, sizeof raw);
-  const LocalHeader local = ParseLocalHeader(raw);
-  if (local.Signature != kLocalHeaderSig) RaiseError(zk::kInvalidCheckSum, {}, noHeader);
+    RaiseError(zk::kInvalidCheckSum, {}, noHeader());
+  const LocalHeader local = ParseLocalHeader(ArchiveBytes(headerPos, kLocalHeaderSize, input_));
+  if (local.Signature != kLocalHeaderSig) RaiseError(zk::kInvalidCheckSum, {}, noHeader());
   uint64_t dataPos = headerPos + kLocalHeaderSize + local.NameLength + local.ExtraLength;
 
   // The data never runs into the central directory.
-  uint64_t compressed = item.CompressedSize64;
+  uint64_t compressed = entry.CompressedSize64;
   compressed = dataPos >= dataLimit_ ? 0 : std::min(compressed, dataLimit_ - dataPos);
 
-  if (item.Method == 99 || HasExtraBlock(item.Extra, kAesExtraId))
+  if (method == 99 || HasExtraBlock(entry.Extra, kAesExtraId))
     RaiseError(zk::kInvalidCheckSum, {}, "AES encryption is not supported");
-  if (item.Flags & 0x0040) RaiseError(zk::kInvalidCheckSum, {}, "strong encryption is not supported");
-  if (item.Method != 0 && item.Method != 8)
-    RaiseError(item.Method == 9 ? zk::kDeflate64Unsupported : zk::kInvalidCheckSum, {},
-               Format("compression method %u (%s) is not supported", static_cast<unsigned>(item.Method),
-                      ZKMethodName(item.Method)));
+  if (entry.Flags & 0x0040) RaiseError(zk::kInvalidCheckSum, {}, "strong encryption is not supported");
+  if (method != 0 && method != 8)
+    RaiseError(method == 9 ? zk::kDeflate64Unsupported : zk::kInvalidCheckSum, {},
+               Format("compression method %u (%s) is not supported", static_cast<unsigned>(method),
+                      ZKMethodName(method)));
 
   std::optional<TZKTraditionalKeys> keys;
-  if (item.IsEncrypted()) {
+  if (entry.IsEncrypted()) {
     if (compressed < kEncryptionHeaderSize)
       RaiseError(zk::kInvalidCheckSum, {}, "the data is shorter than its encryption header");
     uint8_t header[kEncryptionHeaderSize];
-    file_.ReadExactAt(dataPos, header, sizeof header);
-    if (!CheckPassword(item, displayName, header)) {
+    std::memcpy(header, ArchiveBytes(dataPos, sizeof header, input_), sizeof header);
+    if (!CheckPassword(entry, displayName, header)) {
       skip_ = true;
       return;
     }
@@ -393,7 +425,6 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
     compressed -= kEncryptionHeaderSize;
   }
 
-  const uint64_t declared = item.UncompressedSize64;
   uint64_t written = 0;
   uint32_t crc = 0;
   auto emit = [&](const uint8_t* data, size_t n) {
@@ -424,7 +455,7 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
       if (*on) inflateEnd(zs);
     }
   } guard{&zs, &inflating};
-  if (item.Method == 8) {
+  if (method == 8) {
     // Raw deflate data (no zlib header or trailer).
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) RaiseError(zk::kInvalidCheckSum, {}, "zlib could not start");
     inflating = true;
@@ -432,31 +463,34 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
 
   const double ratio = compressed ? static_cast<double>(declared) / static_cast<double>(compressed) : 1.0;
   const uint64_t memory = AvailableMemory();
-  std::vector<uint8_t> input;
-  std::vector<uint8_t> output;
-  if (item.Method == 8) output.resize(kOutputBuffer);
   uint64_t remaining = compressed;
   bool streamEnd = false;
   while (remaining > 0 && !streamEnd) {
-    const size_t chunk = ZKChunkSize(remaining, item.Method == 8 ? ratio : 1.0, memory);
-    input.resize(chunk);
-    file_.ReadExactAt(dataPos, input.data(), chunk);
-    if (keys) keys->Decrypt(input.data(), chunk);
-    if (item.Method == 0) {
-      emit(input.data(), chunk);
+    const size_t chunk = ZKChunkSize(remaining, method == 8 ? ratio : 1.0, memory);
+    const uint8_t* input = ArchiveBytes(dataPos, chunk, input_);
+    if (keys) {
+      // Decrypted in a copy: the window keeps the archive's own bytes.
+      uint8_t* plain = input_.Get(chunk);
+      if (plain != input) std::memcpy(plain, input, chunk);
+      keys->Decrypt(plain, chunk);
+      input = plain;
+    }
+    if (method == 0) {
+      emit(input, chunk);
     } else {
-      zs.next_in = input.data();
+      uint8_t* output = output_.Get(kOutputBuffer);
+      zs.next_in = const_cast<uint8_t*>(input);
       zs.avail_in = static_cast<uInt>(chunk);
       do {
-        zs.next_out = output.data();
-        zs.avail_out = static_cast<uInt>(output.size());
+        zs.next_out = output;
+        zs.avail_out = static_cast<uInt>(kOutputBuffer);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_STREAM_END)
           streamEnd = true;
         else if (rc != Z_OK && rc != Z_BUF_ERROR)  // corrupt stream: this entry fails
           RaiseError(zk::kInvalidCheckSum, {},
                      std::string("the deflated data is damaged (") + (zs.msg ? zs.msg : "zlib error") + ")");
-        emit(output.data(), output.size() - zs.avail_out);
+        emit(output, kOutputBuffer - zs.avail_out);
         if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;  // needs more input
       } while (!streamEnd && (zs.avail_in > 0 || zs.avail_out == 0));
     }
@@ -469,10 +503,10 @@ void TZipKiln::WriteEntryData(size_t index, const std::string& displayName, os::
     RaiseError(zk::kInvalidCheckSum, {},
                Format("%llu bytes came out where %llu were declared", static_cast<unsigned long long>(written),
                       static_cast<unsigned long long>(declared)));
-  if (crc != item.Crc32 && !ExtractCorruptedFiles)
+  if (crc != entryCrc && !ExtractCorruptedFiles)
     RaiseError(zk::kInvalidCheckSum, {},
                Format("CRC-32 %08X where %08X was declared", static_cast<unsigned>(crc),
-                      static_cast<unsigned>(item.Crc32)));
+                      static_cast<unsigned>(entryCrc)));
 }
 
 }  // namespace duz

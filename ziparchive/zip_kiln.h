@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,22 @@ class TZipKiln : public TZKBaseArchiver {
   void WriteEmptyArchive() override;
 
  private:
+  // A buffer that keeps its memory between entries and grows when needed.
+  class ByteBuffer {
+   public:
+    uint8_t* Get(size_t count);
+    uint8_t* Data() const { return bytes_.get(); }
+
+   private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
+  };
+
+  // The archive's bytes [pos, pos + count): from the window of the archive
+  // kept in memory when count fits it, else read into spare. Valid until the
+  // next call.
+  const uint8_t* ArchiveBytes(uint64_t pos, size_t count, ByteBuffer& spare);
+
   // Reads the directory that the end record at endPos describes into
   // items_; false when there is none there. exact: the record that ends the
   // file, whose directory is read even when bytes that are no entry header
@@ -51,6 +68,11 @@ class TZipKiln : public TZKBaseArchiver {
   uint64_t dataLimit_ = 0;  // entry data never runs past this (the directory's start)
   uint64_t displacement_ = 0;
   bool recovered_ = false;
+  ByteBuffer window_;
+  uint64_t windowPos_ = 0;
+  size_t windowLength_ = 0;  // 0: nothing read since the archive was opened
+  ByteBuffer input_;
+  ByteBuffer output_;
 };
 
 }  // namespace duz

@@ -263,7 +263,9 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   out.Close();
   if (skip_ || cancel_ || failure)
     os::DeleteFile(target);
-  else if (Options.SetAttributes)
+  else if (Options.SetAttributes && (attributes & os::faReadOnly))
+    // Of the attributes only read-only has an effect on this system, and the
+    // file was just created writable: nothing to change without it.
     os::SetFileAttributes(target, attributes);
   if (failure) std::rethrow_exception(failure);
 }

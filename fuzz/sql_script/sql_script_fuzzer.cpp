@@ -15,7 +15,7 @@
 #include "platform/error.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_query.h"
-#include "sqlengine/exec/statements/sql_update.h"
+#include "sqlengine/exec/statements/statement_locks.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/sql/lexer/lexer.h"
@@ -128,10 +128,9 @@ struct Workspace {
     fs::current_path(dir);
     templ = (dir / "template.fdb").string();
     work = (dir / "work.fdb").string();
-    TORQStatementRetry retry;  // a failing UPDATE is retried once, without a pause
-    retry.Attempts = 2;
-    retry.DelayMs = 0;
-    TORQStatementRetry::Set(&retry);
+    // A failing UPDATE is retried once, without a pause.
+    static const TORQStatementLockWaits waits{1125, 80, 2, 0, 900, 2, 20, 100};
+    TORQStatementLockWaits::SetForTesting(&waits);
     TORQDatabase db;
     db.SetDatabaseName(kDatabaseName);
     db.SetSilentMode(true);

@@ -87,6 +87,9 @@ class TORQLocalCursor : public TORQCursor {
   void EndExclusiveAccess() override;
   bool LockTable(int kind, int attempts, unsigned delayMs) override;
   void UnlockTable(int kind) override;
+  // How often this cursor's session holds the kind on the table (0 for
+  // tables without lock bytes); a commit or rollback may have let it go.
+  int TableLockCount(int kind);
   void RenameTableField(const std::string& oldName, const std::string& newName) override;
   void RefreshIndexDefs() override;
   void AddIndex(const TORQIndexDef& index) override;

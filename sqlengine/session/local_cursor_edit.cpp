@@ -62,6 +62,14 @@ void TORQLocalCursor::UnlockTable(int kind) {
   if (file) local_.Disk().Locks().UnlockTable(local_.SessionId(), *file, tableId, kind);
 }
 
+int TORQLocalCursor::TableLockCount(int kind) {
+  RequireOpenTable();
+  TORQCursorAccessGuard g(*this);
+  int32_t tableId = -1;
+  if (!LocksFile(tableId)) return 0;
+  return local_.Disk().Locks().LockCount(local_.SessionId(), tableId, kind);
+}
+
 void TORQLocalCursor::SleepOutside(unsigned ms) {
   const int depth = accessDepth_;
   for (int i = 0; i < depth; ++i) EndExclusiveAccess();
@@ -337,12 +345,7 @@ void TORQLocalCursor::AfterRollback() {
   TORQCursorAccessGuard g(*this);
   table_->Rollback();
   table_->SetInTransaction(local_.InTransaction());
-  int32_t tableId = -1;
-  if (TORQTableLocksFile* file = LocksFile(tableId)) {
-    auto& locks = local_.Disk().Locks();
-    while (locks.LockCount(local_.SessionId(), tableId, lkTransEdit) > 0)
-      locks.UnlockTable(local_.SessionId(), *file, tableId, lkTransEdit);
-  }
+  // The rollback released the transaction's kind-3 locks.
   if (editLockKind_ == lkTransEdit) editLockKind_ = -1;
   bitmapValid_ = false;
 }

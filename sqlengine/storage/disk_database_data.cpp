@@ -300,7 +300,7 @@ TORQDiskTableFiles& TORQDiskDatabaseData::OpenTable(int32_t sessionId, const std
       RaiseORQFmt(20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors", name.c_str());
     if (!locks_->LockTable(sessionId, *t.Locks, entry.TableId, exclusive ? lkExclusive : lkOpen, true,
                            kOpenTableAttempts)) {
-      if (t.OpenCursors == 0) tables_.erase(it);
+      ForgetUnusedTable(entry.TableId);
       if (exclusive)
         RaiseORQFmt(20208, "Cannot access table '%s' in exclusive mode. Table is open by another user", name.c_str());
       RaiseORQFmt(20209, "Cannot open table '%s'. Table is locked", name.c_str());
@@ -321,12 +321,25 @@ void TORQDiskDatabaseData::CloseTable(int32_t sessionId, int32_t tableId) {
   TORQDiskTableFiles& t = it->second;
   int kind = locks_->HoldsLock(sessionId, tableId, lkOpen) ? lkOpen : lkExclusive;
   locks_->UnlockTable(sessionId, *t.Locks, tableId, kind);
-  if (--t.OpenCursors <= 0) {
-    t.Locks->Close();
-    tables_.erase(it);
-  } else if (kind == lkExclusive) {
-    t.OpenExclusive = false;
-  }
+  if (kind == lkExclusive) t.OpenExclusive = false;
+  --t.OpenCursors;
+  ForgetUnusedTable(tableId);
+}
+
+void TORQDiskDatabaseData::ForgetUnusedTable(int32_t tableId) {
+  auto it = tables_.find(tableId);
+  // A transaction keeps the locks of the tables it changed until it ends,
+  // also when their cursors are closed before: their locks file stays.
+  if (it == tables_.end() || it->second.OpenCursors > 0 || locks_->AnyLockOn(tableId)) return;
+  it->second.Locks->Close();
+  tables_.erase(it);
+}
+
+void TORQDiskDatabaseData::ForgetUnusedTables() {
+  std::vector<int32_t> ids;
+  for (const auto& [id, t] : tables_)
+    if (t.OpenCursors <= 0) ids.push_back(id);
+  for (int32_t id : ids) ForgetUnusedTable(id);
 }
 
 TORQDiskTableFiles* TORQDiskDatabaseData::OpenedTable(int32_t tableId) {
@@ -371,9 +384,16 @@ void TORQDiskDatabaseData::CommitSession(int32_t sessionId) {
   auto files = LockFiles();
   if (multi) locks_->BeginCommit(sessionId, files);
   pages_.CommitSession(sessionId);
-  if (multi) locks_->EndCommit(sessionId, files);
+  if (!multi) return;
+  locks_->EndCommit(sessionId, files);
+  ForgetUnusedTables();
 }
 
-void TORQDiskDatabaseData::RollbackSession(int32_t sessionId) { pages_.RollbackSession(sessionId); }
+void TORQDiskDatabaseData::RollbackSession(int32_t sessionId) {
+  pages_.RollbackSession(sessionId);
+  if (!pages_.MultiUser() || sessionId < 0) return;
+  locks_->EndRollback(sessionId, LockFiles());
+  ForgetUnusedTables();
+}
 
 }  // namespace duz

@@ -98,6 +98,10 @@ class TORQDiskDatabaseData {
   void RollbackSession(int32_t sessionId);
 
  private:
+  // Drops the files of a table (or of every table) that no cursor has open
+  // and no session holds a lock on.
+  void ForgetUnusedTable(int32_t tableId);
+  void ForgetUnusedTables();
   void ReloadTableList();
   void SaveTableListAndCommit();
   std::map<int32_t, TORQTableLocksFile*> LockFiles();

@@ -52,6 +52,14 @@ bool TORQDatabaseTableLockManager::HoldsLock(int32_t sessionId, int32_t tableId,
   return FindEntry(sessionId, tableId, kind) != nullptr;
 }
 
+bool TORQDatabaseTableLockManager::AnyLockOn(int32_t tableId) const {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  for (const auto& [session, entries] : sessions_)
+    for (const Entry& e : entries)
+      if (e.TableId == tableId) return true;
+  return false;
+}
+
 int TORQDatabaseTableLockManager::LockCount(int32_t sessionId, int32_t tableId, int kind) const {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const Entry* e = FindEntry(sessionId, tableId, kind);
@@ -260,6 +268,19 @@ void TORQDatabaseTableLockManager::EndCommit(int32_t sessionId, const std::map<i
       LockTable(sessionId, *it->second, tableId, lkEdit, true, kCommitAttempts);
   for (auto [tableId, kind] : release)
     if (auto it = tables.find(tableId); it != tables.end()) UnlockTable(sessionId, *it->second, tableId, kind);
+}
+
+void TORQDatabaseTableLockManager::EndRollback(int32_t sessionId,
+                                               const std::map<int32_t, TORQTableLocksFile*>& tables) {
+  std::vector<std::pair<int32_t, int>> release;
+  {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    for (const Entry& e : sessions_[sessionId])
+      if (e.Kind == lkTransEdit) release.emplace_back(e.TableId, e.Count);
+  }
+  for (auto [tableId, count] : release)
+    if (auto it = tables.find(tableId); it != tables.end())
+      for (int i = 0; i < count; ++i) UnlockTable(sessionId, *it->second, tableId, lkTransEdit);
 }
 
 }  // namespace duz

@@ -68,6 +68,8 @@ class TORQDatabaseTableLockManager {
                  TORQLockAttempts attempts);
   void UnlockTable(int32_t sessionId, TORQTableLocksFile& file, int32_t tableId, int kind);
   bool HoldsLock(int32_t sessionId, int32_t tableId, int kind) const;
+  // Some session of the process holds a lock of any kind on the table.
+  bool AnyLockOn(int32_t tableId) const;
   int LockCount(int32_t sessionId, int32_t tableId, int kind) const;
   // "Some table locks still exist" when the session ends holding locks.
   void CheckNoLocks(int32_t sessionId, int error = 20201) const;
@@ -81,6 +83,9 @@ class TORQDatabaseTableLockManager {
   void BeginCommit(int32_t sessionId, const std::map<int32_t, TORQTableLocksFile*>& tables);
   // ...then kind 2 where it still holds a record lock, and kinds 3 and 4 go.
   void EndCommit(int32_t sessionId, const std::map<int32_t, TORQTableLocksFile*>& tables);
+  // A rollback: the kind-3 locks of the transaction go, on every table,
+  // also those no open cursor of the session shows any more.
+  void EndRollback(int32_t sessionId, const std::map<int32_t, TORQTableLocksFile*>& tables);
 
  private:
   struct Entry {

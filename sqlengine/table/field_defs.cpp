@@ -113,6 +113,19 @@ TORQRecordLayout TORQFieldDefs::Layout() const {
   return TORQRecordLayout(fields);
 }
 
+namespace {
+// A text default of a field that is not text is an expression. For a text
+// field it is one only when written as a double-quoted string, the form
+// CREATE/ALTER TABLE give DEFAULT 'x': taken as is, every new row would
+// hold the quotes.
+bool DefaultIsExpressionText(const TORQFieldDef& f) {
+  if (f.Default.IsNull() || !IsStringType(f.Default.Type())) return false;
+  if (!IsStringType(f.StorageType)) return true;
+  const std::string text = f.Default.AsString();
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+}  // namespace
+
 std::vector<TORQRecordFieldInfo> TORQFieldDefs::RecordFields() const {
   std::vector<TORQRecordFieldInfo> out;
   for (int i = 0; i < Count(); ++i) {
@@ -125,8 +138,7 @@ std::vector<TORQRecordFieldInfo> TORQFieldDefs::RecordFields() const {
     info.Size = f.Size;
     info.AutoInc = f.AutoInc;
     info.Default = f.Default;
-    // A text default for a field that is not text is an expression.
-    info.DefaultIsExpression = !f.Default.IsNull() && IsStringType(f.Default.Type()) && !IsStringType(f.StorageType);
+    info.DefaultIsExpression = DefaultIsExpressionText(f);
     out.push_back(std::move(info));
   }
   return out;

@@ -57,6 +57,11 @@ TEST_F(ResolvePathTest, PrefersTheExactNameWhenSeveralMatch) {
   std::ofstream(dir_ / "quorvel.exe") << "y";
   EXPECT_EQ(ResolvePath(dir_.str() + "\\quorvel.exe"), dir_ / "quorvel.exe");
   EXPECT_EQ(ResolvePath(dir_.str() + "\\Quorvel.EXE"), dir_ / "Quorvel.EXE");
+  // Neither spelt as asked: the smallest in byte order. When the layer
+  // deletes it, the folder's kept names lose that spelling only.
+  EXPECT_EQ(ResolvePath(dir_.str() + "\\QUORVEL.exe"), dir_ / "Quorvel.EXE");
+  ASSERT_TRUE(DeleteFile(dir_.str() + "\\Quorvel.EXE"));
+  EXPECT_EQ(ResolvePath(dir_.str() + "\\QUORVEL.exe"), dir_ / "quorvel.exe");
 }
 
 // A folder's listing is kept between resolutions; it must follow every

@@ -6,6 +6,7 @@
 #include "sqlengine/exec/query/query_into.h"
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
+#include "sqlengine/exec/statements/statement_locks.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_delete.h"
 #include "sqlengine/exec/statements/sql_insert.h"
@@ -75,14 +76,17 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
   // with the statement: its result is always a copy.
   const bool live = execution.LiveRequested && TORQSingleTableQuery::Serves(*this) &&
                     !TORQSingleTableQuery::ReadsOtherDatabase(*this);
+  TORQQueryReadLocks locks(execution, *this);
   if (live) {
     TORQSingleTableQuery query(execution, *this, kExternalTable, true);
     std::unique_ptr<TORQLocalCursor> cursor = query.Table().ReleaseCursor();
+    locks.Release();
     execution.ReadOnlyResult = !execution.LiveRequested;
     execution.ResultCursor = std::move(cursor);
     return;
   }
   std::unique_ptr<TORQQueryResult> result = ExecuteQuery(*this, *execution.Session);
+  locks.Release();
   // INTO IMMEDIATE opened for a result shows the written table itself.
   if (Into.Immediate && execution.OpenResult) {
     if (std::unique_ptr<TORQLocalCursor> target = OpenIntoTarget(Into, *execution.Session)) {
@@ -102,6 +106,7 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
     // reads the table itself; any other runs through the query executor.
     std::unique_ptr<TORQSingleTableQuery> source;
     std::unique_ptr<TORQQueryResult> result;
+    TORQQueryReadLocks readLocks(execution, *Query);
     if (TORQSingleTableQuery::Serves(*Query)) source = std::make_unique<TORQSingleTableQuery>(execution, *Query, kExternalTable, true);
     else result = ExecuteQuery(*Query, *execution.Session);
     TORQLocalCursor& from = source ? source->Cursor() : result->Cursor();
@@ -137,14 +142,19 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
         take(record);
       }
     }
-    TORQImplicitTransaction transaction(target);
-    for (const std::vector<TORQVariant>& values : rows) {
-      TORQStatementRecord record(to);
-      for (size_t i = 0; i < targets.size(); ++i) to.SetFieldValue(record.Data(), targets[i], values[i]);
-      to.Post(record.Data(), nullptr, true);
-      ++rowsAffected_;
+    readLocks.Release();
+    TORQStatementWriteLock lock(target, 20224);
+    {
+      TORQImplicitTransaction transaction(target);
+      for (const std::vector<TORQVariant>& values : rows) {
+        TORQStatementRecord record(to);
+        for (size_t i = 0; i < targets.size(); ++i) to.SetFieldValue(record.Data(), targets[i], values[i]);
+        to.Post(record.Data(), nullptr, true);
+        ++rowsAffected_;
+      }
+      transaction.Commit();
     }
-    transaction.Commit();
+    lock.Release();
     return;
   }
   TORQStatementTable table(execution, Table, kExternalTable);
@@ -177,16 +187,6 @@ void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
   }
 }
 
-namespace {
-
-// Waits of the whole-statement retry; tests shorten them.
-TORQStatementRetry g_retry;
-
-}  // namespace
-
-void TORQStatementRetry::Set(const TORQStatementRetry* retry) { g_retry = retry ? *retry : TORQStatementRetry{}; }
-const TORQStatementRetry& TORQStatementRetry::Current() { return g_retry; }
-
 void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
   if (Subquery) RaiseQueryNotSupported("UPDATE ... SET ( columns ) = ( SELECT ... )");
   TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
@@ -198,51 +198,61 @@ void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
     targets.push_back(FieldByName(*second, a.Column));
     a.Value->Bind(*second);
   }
-  const TORQStatementRetry& retry = TORQStatementRetry::Current();
+  const TORQStatementLockWaits& waits = TORQStatementLockWaits::Current();
   for (int attempt = 1;; ++attempt) {
     rowsAffected_ = 0;
-    TORQImplicitTransaction transaction(query.Table());
-    try {
-      for (const TORQRecordId& id : query.RowIds()) {
-        if (!second->MoveToRecordId(id)) continue;
-        TORQStatementRecord record(*second);
-        if (second->GetRecord(record.Data(), nmCurrent) != nrOk) continue;
-        std::vector<TORQVariant> values;
-        for (TORQSQLAssignment& a : Assignments) values.push_back(EvaluateOn(*second, record.Data(), *a.Value));
-        second->PrepareEdit(record.Data());
-        std::vector<uint8_t> previous(record.Data(), record.Data() + second->RecordBufferSize());
-        try {
-          for (size_t i = 0; i < targets.size(); ++i) second->SetFieldValue(record.Data(), targets[i], values[i]);
-          second->Post(record.Data(), previous.data(), false);
-        } catch (...) {
-          second->Cancel();
-          throw;
+    {
+      // The rows are chosen and changed under the table's write lock, so
+      // that no other process changes them in between.
+      TORQStatementWriteLock lock(query.Table(), 20223);
+      TORQImplicitTransaction transaction(query.Table());
+      try {
+        for (const TORQRecordId& id : query.RowIds()) {
+          if (!second->MoveToRecordId(id)) continue;
+          TORQStatementRecord record(*second);
+          if (second->GetRecord(record.Data(), nmCurrent) != nrOk) continue;
+          std::vector<TORQVariant> values;
+          for (TORQSQLAssignment& a : Assignments) values.push_back(EvaluateOn(*second, record.Data(), *a.Value));
+          second->PrepareEdit(record.Data());
+          std::vector<uint8_t> previous(record.Data(), record.Data() + second->RecordBufferSize());
+          try {
+            for (size_t i = 0; i < targets.size(); ++i) second->SetFieldValue(record.Data(), targets[i], values[i]);
+            second->Post(record.Data(), previous.data(), false);
+          } catch (...) {
+            second->Cancel();
+            throw;
+          }
+          ++rowsAffected_;
         }
-        ++rowsAffected_;
+        transaction.Commit();
+        lock.Release();
+        return;
+      } catch (const std::exception&) {
+        // Only a walk that a transaction rolled back can be run again.
+        if (!transaction.Own() || attempt >= waits.WalkAttempts) throw;
       }
-      transaction.Commit();
-      return;
-    } catch (const std::exception&) {
-      // Only a walk that a transaction rolled back can be run again.
-      if (!transaction.Own() || attempt >= retry.Attempts) throw;
-    }
-    os::Sleep(retry.DelayMs);
+    }  // rolled back, then the locks go
+    os::Sleep(waits.WalkDelayMs);
   }
 }
 
 void TORQSQLDelete::Execute(TORQSQLExecution& execution) {
   TORQSingleTableQuery query(execution, *Query, kExternalTable, false);
   std::unique_ptr<TORQLocalCursor> second = query.Table().SecondCursor();
+  TORQStatementWriteLock lock(query.Table(), 20223);
   const std::vector<TORQRecordId> ids = query.RowIds();
-  TORQImplicitTransaction transaction(query.Table());
-  for (const TORQRecordId& id : ids) {
-    if (!second->MoveToRecordId(id)) continue;
-    TORQStatementRecord record(*second);
-    if (second->GetRecord(record.Data(), nmCurrent) != nrOk) continue;
-    second->Delete(record.Data());
-    ++rowsAffected_;
+  {
+    TORQImplicitTransaction transaction(query.Table());
+    for (const TORQRecordId& id : ids) {
+      if (!second->MoveToRecordId(id)) continue;
+      TORQStatementRecord record(*second);
+      if (second->GetRecord(record.Data(), nmCurrent) != nrOk) continue;
+      second->Delete(record.Data());
+      ++rowsAffected_;
+    }
+    transaction.Commit();
   }
-  transaction.Commit();
+  lock.Release();
 }
 
 }  // namespace duz

@@ -18,16 +18,6 @@ struct TORQSQLAssignment {
   std::unique_ptr<TORQExpression> Value;
 };
 
-// A failed UPDATE walk is rolled back and run again, this many times in all,
-// with this pause between attempts. Tests shorten the pause through Set;
-// nullptr restores the product's values.
-struct TORQStatementRetry {
-  int Attempts = 15;
-  unsigned DelayMs = 100;
-  static void Set(const TORQStatementRetry* retry);
-  static const TORQStatementRetry& Current();
-};
-
 class TORQSQLUpdate : public TORQSQLCommand {
  public:
   explicit TORQSQLUpdate(TORQLexer& lexer);

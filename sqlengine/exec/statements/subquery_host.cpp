@@ -45,7 +45,9 @@ const TORQVariant& TORQSQLSubquery::FieldValue(int index) const {
 void TORQSQLSubquery::Close() {}
 
 std::unique_ptr<IORQSubquery> TORQSQLSubqueryHost::ParseSubquery(TORQLexer& lexer) {
-  return std::make_unique<TORQSQLSubquery>(std::make_unique<TORQSQLUnion>(lexer, true), *this);
+  auto query = std::make_unique<TORQSQLUnion>(lexer, true);
+  parsed_.push_back(query.get());
+  return std::make_unique<TORQSQLSubquery>(std::move(query), *this);
 }
 
 namespace {

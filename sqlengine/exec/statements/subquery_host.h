@@ -64,9 +64,13 @@ class TORQSQLSubqueryHost : public IORQExpressionHost {
   // query execution is not available" (30998).
   IORQNestedQueryRunner* Runner() const { return runner_; }
   void SetRunner(IORQNestedQueryRunner* runner) { runner_ = runner; }
+  // The nested queries parsed through this host, for finding every table a
+  // statement reads; they live as long as the expressions that hold them.
+  const std::vector<TORQSQLUnion*>& Parsed() const { return parsed_; }
 
  private:
   IORQNestedQueryRunner* runner_ = nullptr;
+  std::vector<TORQSQLUnion*> parsed_;
 };
 
 // Runs every nested query of `expression` now, while a runner is installed,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/engine_command_child.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/local_session.h"
@@ -126,15 +127,7 @@ class Server {
 
 int Serve() {
   Server server;
-  return ServeCommandLines([&](std::istringstream& in) {
-    try {
-      return server.Run(in);
-    } catch (const EORQEngineError& e) {
-      return "code " + std::to_string(e.Code());
-    } catch (const EORQException& e) {
-      return "error " + std::to_string(e.NativeError());
-    }
-  });
+  return ServeEngineCommands(server);
 }
 
 // Runs before the test framework's main when this binary is the child.

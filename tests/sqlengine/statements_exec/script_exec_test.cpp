@@ -166,7 +166,9 @@ TEST(ScriptExecution, EditableResultsBeyondAPlainFilter) {
     d.query.Post();
     d.query.Close();
     EXPECT_THAT(d.Rows(c.Edited), ElementsAre("edited", "un"));
-    if (c.Untouched) EXPECT_THAT(d.Rows(c.Untouched), ElementsAre("one", "un"));
+    if (c.Untouched) {
+      EXPECT_THAT(d.Rows(c.Untouched), ElementsAre("one", "un"));
+    }
     d.Exec("DROP TABLE IF EXISTS MEMORY Picked");
   }
 }

@@ -86,6 +86,13 @@ const Case kCases[] = {
     {"insert select left join",
      "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); "
      "INSERT INTO U SELECT x.a, y.b, y.c FROM T x LEFT JOIN T y ON y.a = x.a + 2", "U"},
+    {"text and number defaults",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20) DEFAULT 'd''x', c FLOAT DEFAULT 2.5); "
+     "INSERT INTO U (a) VALUES (1); INSERT INTO U (a, b) VALUES (2, 'given')", "U"},
+    {"defaults of a column added to a filled table",
+     "ALTER TABLE T ADD (e VARCHAR(5) DEFAULT 'n'); INSERT INTO T (a) VALUES (6)", "T",
+     // Rows already there keep the new column null; new rows take the default.
+     "ALTER TABLE T ADD e VARCHAR(5) DEFAULT 'n'; UPDATE T SET e = NULL; INSERT INTO T (a) VALUES (6)"},
     {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
 };
 

@@ -1,0 +1,222 @@
+// Statements of two processes on one table: UPDATE, DELETE and
+// INSERT ... SELECT wait for the table's write lock and a query for the read
+// locks of all its tables; a lock held too long gives "Table is locked", a
+// lock let go in time only a delay; a failed UPDATE walk is rolled back and
+// run again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "shared_database.h"
+#include "sql_child.h"
+#include "sqlengine/exec/statements/statement_locks.h"
+#include "sqlengine/session/local_cursor.h"
+#include "sqlengine/session/orq_engine_error.h"
+#include "support/native_error.h"
+
+namespace duz {
+namespace {
+
+using test::NativeErrorOf;
+using test::SharedDatabase;
+using test::SharedUser;
+using test::SqlChild;
+using Clock = std::chrono::steady_clock;
+
+// The record-operation code of what fn raises (0 when nothing).
+int EngineCodeOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const EORQEngineError& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+constexpr const char* kTables =
+    "CREATE TABLE C (id INTEGER, n INTEGER, PRIMARY KEY (id));"
+    "INSERT INTO C VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0);"
+    "CREATE TABLE D (id INTEGER, label VARCHAR(10));"
+    "INSERT INTO D VALUES (2, 'two'), (4, 'four')";
+
+class StatementLocks : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TORQStatementLockWaits::SetForTesting(nullptr);
+    TORQLocalCursor::SetLockWaitsForTesting(nullptr);
+  }
+  std::unique_ptr<SqlChild> Child() {
+    auto child = std::make_unique<SqlChild>();
+    EXPECT_EQ(child->Call("open " + db.path), "ok");
+    return child;
+  }
+  // Rows of C and D, for "nothing changed".
+  std::vector<std::string> Content(SharedUser& user) {
+    std::vector<std::string> rows = user.Rows("SELECT id, n FROM C ORDER BY id");
+    for (const std::string& row : user.Rows("SELECT id, label FROM D ORDER BY id")) rows.push_back(row);
+    return rows;
+  }
+  void AwaitFile(const std::string& file) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(file) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(std::filesystem::exists(file));
+  }
+
+  SharedDatabase db{kTables};
+};
+
+TEST_F(StatementLocks, TwoProcessesUpdatingOneTableLoseNoUpdate) {
+  auto all = Child();
+  auto some = Child();
+  ASSERT_TRUE(all->Send("repeat 120 UPDATE C SET n = n + 1"));
+  ASSERT_TRUE(some->Send("repeat 120 UPDATE C SET n = n + 1 WHERE id <= 3"));
+  EXPECT_EQ(all->Answer(), "ok 720");
+  EXPECT_EQ(some->Answer(), "ok 360");
+  SharedUser me(db.path);
+  EXPECT_THAT(me.Rows("SELECT id, n FROM C ORDER BY id"),
+              ::testing::ElementsAre("1|240", "2|240", "3|240", "4|120", "5|120", "6|120"));
+}
+
+// The other process holds a table lock longer than the statement waits.
+TEST_F(StatementLocks, ALockHeldTooLongRefusesTheStatementAndChangesNothing) {
+  static const TORQStatementLockWaits shortWaits{5, 10, 3, 10, 5, 2, 20, 10};
+  TORQStatementLockWaits::SetForTesting(&shortWaits);
+  struct Case {
+    const char* held;  // table and kind the other process holds
+    int kind;
+    const char* sql;
+    bool live;  // opened as a live result instead of run
+    int code;
+  };
+  const Case cases[] = {
+      {"C", 1, "UPDATE C SET n = 5", false, 20223},
+      {"C", 4, "UPDATE C SET n = 6 WHERE id > 3", false, 20223},
+      {"C", 1, "DELETE FROM C WHERE id = 2", false, 20223},
+      {"C", 1, "INSERT INTO C SELECT id + 10, n FROM C", false, 20224},
+      {"D", 1, "INSERT INTO D (id, label) SELECT id, 'copy' FROM C WHERE id = 1", false, 20224},
+      {"C", 4, "SELECT * FROM C", false, 20225},
+      {"C", 4, "SELECT * FROM C WHERE id = 1", true, 20225},
+      {"D", 4, "SELECT C.id, D.label FROM C, D WHERE C.id = D.id", false, 20225},
+      {"D", 4, "SELECT id FROM C WHERE id IN (SELECT id FROM D)", false, 20225},
+      {"D", 4, "SELECT * FROM (SELECT id FROM D) x", false, 20225},
+      {"C", 4, "INSERT INTO D SELECT id, 'x' FROM C", false, 20225},
+  };
+  auto other = Child();
+  SharedUser me(db.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::vector<std::string> before = Content(me);
+    ASSERT_EQ(other->Call(std::string("lock ") + c.held + " " + std::to_string(c.kind)), "ok");
+    auto run = [&] {
+      if (!c.live) {
+        me.Exec(c.sql);
+        return;
+      }
+      me.Query().SetRequestLive(true);
+      me.Query().SetSQL(c.sql);
+      me.Query().Open();
+      me.Query().Close();
+      me.Query().SetRequestLive(false);
+    };
+    EXPECT_EQ(NativeErrorOf(run), c.code);
+    me.Query().SetRequestLive(false);
+    ASSERT_EQ(other->Call(std::string("unlock ") + c.held + " " + std::to_string(c.kind)), "ok");
+    EXPECT_EQ(Content(me), before);
+    EXPECT_EQ(NativeErrorOf(run), 0);
+  }
+}
+
+// A script's transaction keeps its locks after the statements that took
+// them are gone, and lets every one go when it ends.
+TEST_F(StatementLocks, ATransactionLetsItsLocksGoWhenItEnds) {
+  static const TORQStatementLockWaits shortWaits{5, 10, 3, 10, 5, 2, 20, 10};
+  TORQStatementLockWaits::SetForTesting(&shortWaits);
+  struct Case {
+    const char* end;
+    const char* value;  // of row 1 afterwards
+  };
+  const Case cases[] = {{"COMMIT", "7"}, {"ROLLBACK", "0"}};
+  auto other = Child();
+  SharedUser me(db.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    me.Exec("UPDATE C SET n = 0 WHERE id = 1; DELETE FROM D WHERE id = 2; INSERT INTO D VALUES (2, 'two')");
+    ASSERT_EQ(other->Call("exec START TRANSACTION; UPDATE C SET n = 7 WHERE id = 1; DELETE FROM D WHERE id = 2"),
+              "ok 2");
+    EXPECT_EQ(NativeErrorOf([&] { me.Exec("UPDATE C SET n = 8 WHERE id = 2"); }), 20223);
+    ASSERT_EQ(other->Call(std::string("exec ") + c.end), "ok 0");
+    EXPECT_EQ(me.Rows("SELECT n FROM C WHERE id = 1"), std::vector<std::string>{c.value});
+    EXPECT_EQ(me.Exec("UPDATE C SET n = 8 WHERE id = 2"), 1);
+    EXPECT_EQ(me.Exec("INSERT INTO D SELECT 9, label FROM D WHERE id = 4"), 1);
+    EXPECT_EQ(me.Exec("DELETE FROM D WHERE id = 9"), 1);
+  }
+}
+
+// With the product's waits a lock let go after a while only delays the
+// statement.
+TEST_F(StatementLocks, ALockLetGoInTimeOnlyDelaysTheStatement) {
+  struct Case {
+    const char* held;
+    int kind;
+    const char* sql;
+    const char* check;  // a query, and the rows it must give afterwards
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"C", 1, "UPDATE C SET n = n + 1 WHERE id = 2", "SELECT n FROM C WHERE id = 2", {"1"}},
+      {"C", 1, "DELETE FROM C WHERE id = 6", "SELECT COUNT(*) FROM C", {"5"}},
+      {"D", 1, "INSERT INTO D SELECT id, 'copy' FROM C WHERE id = 1", "SELECT label FROM D WHERE id = 1", {"copy"}},
+      {"C", 4, "SELECT id FROM C WHERE id IN (SELECT id FROM D)", nullptr, {}},
+  };
+  auto other = Child();
+  SharedUser me(db.path);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::string marker = db.dir / ("held" + std::to_string(++n));
+    ASSERT_TRUE(other->Send(std::string("hold ") + c.held + " " + std::to_string(c.kind) + " 400 " + marker));
+    AwaitFile(marker);
+    const auto start = Clock::now();
+    EXPECT_EQ(NativeErrorOf([&] { me.Exec(c.sql); }), 0);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(other->Answer(), "ok");
+    if (c.check) {
+      EXPECT_EQ(me.Rows(c.check), c.rows);
+    }
+  }
+}
+
+// A record another process is editing makes the walk fail; it is rolled
+// back as a whole and run again.
+TEST_F(StatementLocks, AFailedUpdateWalkIsRolledBackAndRunAgain) {
+  static const TORQCursorLockWaits shortRecordWaits{900, 100, 2250, 40, 3, 10};
+  TORQLocalCursor::SetLockWaitsForTesting(&shortRecordWaits);
+  auto other = Child();
+  SharedUser me(db.path);
+
+  // Locked for longer than every attempt: the rows before the locked one
+  // are not left changed.
+  static const TORQStatementLockWaits fewAttempts{1125, 80, 3, 10, 900, 2, 20, 100};
+  TORQStatementLockWaits::SetForTesting(&fewAttempts);
+  const std::string first = db.dir / "record1";
+  ASSERT_TRUE(other->Send("holdrecord C 3 1500 " + first));
+  AwaitFile(first);
+  EXPECT_EQ(EngineCodeOf([&] { me.Exec("UPDATE C SET n = n + 1"); }), rcRecordLocked);
+  EXPECT_THAT(me.Rows("SELECT n FROM C"), ::testing::Each("0"));
+  EXPECT_EQ(other->Answer(), "ok");
+
+  // Let go while the attempts go on: every row changes once.
+  TORQStatementLockWaits::SetForTesting(nullptr);
+  const std::string second = db.dir / "record2";
+  ASSERT_TRUE(other->Send("holdrecord C 3 300 " + second));
+  AwaitFile(second);
+  EXPECT_EQ(me.Exec("UPDATE C SET n = n + 1"), 6);
+  EXPECT_THAT(me.Rows("SELECT n FROM C"), ::testing::Each("1"));
+  EXPECT_EQ(other->Answer(), "ok");
+}
+
+}  // namespace
+}  // namespace duz
