@@ -2,6 +2,7 @@
 
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
+#include "sqlengine/exec/statements/statement_locks.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_union.h"
 #include "sqlengine/sql/expr/expr_node_subquery.h"
@@ -44,7 +45,10 @@ void CopyValues(const TORQSQLParams& from, TORQSQLParams& to) {
 
 TORQPreparedQuery::~TORQPreparedQuery() = default;
 
-void TORQPreparedQuery::ReleaseTables() { plan_.reset(); }
+void TORQPreparedQuery::ReleaseTables() {
+  plan_.reset();
+  locks_.reset();
+}
 
 std::unique_ptr<TORQPreparedQuery> TORQPreparedQuery::Prepare(const std::string& sql, const TORQSQLParams& params,
                                                               const TORQSQLExecution& execution) {
@@ -70,6 +74,8 @@ std::unique_ptr<TORQPreparedQuery> TORQPreparedQuery::Prepare(const std::string&
   prepared->session_ = execution.Session;
   prepared->inMemory_ = execution.InMemory;
   prepared->liveRequested_ = execution.LiveRequested;
+  prepared->exclusive_ = execution.ExclusiveDatabase;
+  prepared->locks_ = std::make_unique<TORQQueryReadLocks>(execution, *query);
   prepared->plan_ = std::make_unique<TORQAOQueryPlan>(*query, *execution.Session);
   if (!prepared->plan_->KeepForReuse()) return nullptr;
   return prepared;
@@ -77,7 +83,8 @@ std::unique_ptr<TORQPreparedQuery> TORQPreparedQuery::Prepare(const std::string&
 
 bool TORQPreparedQuery::Accepts(const TORQSQLParams& params, const TORQSQLExecution& execution) const {
   if (!plan_ || execution.Session != session_ || execution.InMemory != inMemory_ ||
-      execution.LiveRequested != liveRequested_ || !execution.OpenResult) return false;
+      execution.LiveRequested != liveRequested_ || execution.ExclusiveDatabase != exclusive_ || !execution.OpenResult)
+    return false;
   const TORQSQLParams& bound = processor_.Params();
   if (params.Count() != bound.Count()) return false;
   for (int i = 0; i < params.Count(); ++i)
@@ -90,6 +97,18 @@ bool TORQPreparedQuery::Accepts(const TORQSQLParams& params, const TORQSQLExecut
 }
 
 std::unique_ptr<TORQLocalCursor> TORQPreparedQuery::Run(const TORQSQLParams& params) {
+  locks_->Take();
+  try {
+    Fill(params);
+  } catch (...) {
+    locks_->Unlock();
+    throw;
+  }
+  locks_->Release();
+  return result_->OpenView();
+}
+
+void TORQPreparedQuery::Fill(const TORQSQLParams& params) {
   CopyValues(params, processor_.Params());
   // A use that shaped the statement keeps what parsing made of its value
   // (Accepts refuses a plan with one, so its value is the one parsed).
@@ -106,7 +125,6 @@ std::unique_ptr<TORQLocalCursor> TORQPreparedQuery::Run(const TORQSQLParams& par
     resultColumns_ = rows.Columns;
   }
   for (const TORQAORow& row : rows.Rows) result_->Append(row);
-  return result_->OpenView();
 }
 
 }  // namespace duz

@@ -19,6 +19,7 @@ namespace duz {
 
 class TORQAOQueryPlan;
 class TORQQueryResult;
+class TORQQueryReadLocks;
 
 class TORQPreparedQuery : public TORQSessionResident {
  public:
@@ -39,7 +40,8 @@ class TORQPreparedQuery : public TORQSessionResident {
   bool Accepts(const TORQSQLParams& params, const TORQSQLExecution& execution) const;
 
   // Runs the plan with the values of `params` (accepted ones): the cursor
-  // over the result, read-only.
+  // over the result, read-only. Like every query it holds the read locks of
+  // its tables while it reads them, and waits or fails for them alike.
   std::unique_ptr<TORQLocalCursor> Run(const TORQSQLParams& params);
   // The plan goes (and with it the open base tables); the query is then
   // prepared again on its next run.
@@ -47,11 +49,17 @@ class TORQPreparedQuery : public TORQSessionResident {
 
  private:
   TORQPreparedQuery() = default;
+  // Runs the plan into result_.
+  void Fill(const TORQSQLParams& params);
 
   TORQLocalSQLProcessor processor_;  // the parsed statement; outlives the plan
   TORQLocalSession* session_ = nullptr;
   bool inMemory_ = false;
   bool liveRequested_ = false;
+  bool exclusive_ = false;
+  // The tables' read locks: taken before the plan is built (held into the
+  // first run, as a first open holds them) and again around every run.
+  std::unique_ptr<TORQQueryReadLocks> locks_;
   std::vector<std::shared_ptr<TORQParamUse>> uses_;
   std::unique_ptr<TORQAOQueryPlan> plan_;
   std::unique_ptr<TORQQueryResult> result_;  // the table every run fills
