@@ -7,12 +7,41 @@
 #include "sqlengine/exec/statements/sql_processor.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/session/local_session.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/value/data_variant_convert.h"
 
 namespace duz {
 namespace {
 
 bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+// A parameter with a data type reaches the statements as a value of the
+// matching engine type, null when it has none; its value is handed over as
+// the kind the data type stands for: times as date-times, BLOB and graphic
+// parameters as raw bytes, memos as text, the rest as their variant. An
+// untyped parameter takes its value's kind.
+void CopyParam(const TParam& p, TORQSQLParam& target) {
+  target.Name = p.Name();
+  if (p.DataType() != ftUnknown) target.Clear(RequireBaseType(DatasetToAdvancedType(p.DataType())));
+  if (p.IsNull()) return;
+  const Variant& value = p.Value();
+  switch (p.DataType()) {
+    case ftTime:
+      target.SetAsDateTime(value.AsDateTime());
+      return;
+    case ftBlob:
+    case ftGraphic:
+      target.SetAsBytes(value.AsBytes(), target.Type());
+      return;
+    case ftMemo:
+    case ftFmtMemo:
+      target.SetAsString(value.AsString());
+      return;
+    default:
+      AssignFromVariant(target, value);
+      return;
+  }
+}
 
 }  // namespace
 
@@ -94,12 +123,7 @@ void TORQQuery::Unprepare() {
 }
 
 void TORQQuery::CopyParams(TORQSQLParams& target) {
-  for (int i = 0; i < params_.Count(); ++i) {
-    TParam& p = params_[i];
-    TORQSQLParam& param = target.AddParam();
-    param.Name = p.Name();
-    if (!p.IsNull()) AssignFromVariant(param, p.Value());
-  }
+  for (int i = 0; i < params_.Count(); ++i) CopyParam(params_[i], target.AddParam());
 }
 
 TORQSQLExecution TORQQuery::Execution(bool openResult) {

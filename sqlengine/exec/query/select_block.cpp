@@ -15,17 +15,11 @@
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/sql/expr/expr_node_aggregated.h"
 #include "sqlengine/sql/expr/expr_node_field.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {
 
 namespace {
-
-// Autoincrement columns of a result hold plain integers of the same width.
-uint8_t PlainType(uint8_t type) {
-  if (type == aftAutoInc) return aftInteger;
-  if (type >= aftAutoIncShortint && type <= aftAutoIncCardinal) return static_cast<uint8_t>(type - 8);
-  return type;
-}
 
 bool Qualifies(const TORQColumnInfo& column, const std::string& qualifier) {
   return qualifier.empty() || SameText(qualifier, column.Alias) || SameText(qualifier, column.TableName);
@@ -111,7 +105,7 @@ class TORQAOBlock {
     c.Input = input;
     columns_.push_back(c);
     const TORQColumnInfo& info = row_.Columns[static_cast<size_t>(input)];
-    fields_.push_back({"", PlainType(info.Type), info.Size});
+    fields_.push_back({"", PlainIntegerType(info.Type), info.Size});
     names.push_back(name.empty() ? info.Name : name);
   }
 
@@ -140,7 +134,7 @@ class TORQAOBlock {
         columns_.push_back(c);
         names.push_back(item.Pseudonym);
         int32_t size = c.Expression->ResultSize();
-        const uint8_t type = PlainType(c.Expression->ResultType());
+        const uint8_t type = PlainIntegerType(c.Expression->ResultType());
         if ((type == aftString || type == aftWideString || type == aftBytes || type == aftVarBytes) && size <= 0)
           size = 255;
         fields_.push_back({"", type, size});

@@ -1,4 +1,4 @@
-// Running SELECT, INSERT, UPDATE and DELETE over a single table.
+// Running queries, UPDATE and DELETE.
 #include <exception>
 
 #include "platform/system.h"
@@ -7,67 +7,13 @@
 #include "sqlengine/exec/query/query_result.h"
 #include "sqlengine/exec/statements/single_table_query.h"
 #include "sqlengine/exec/statements/statement_locks.h"
+#include "sqlengine/exec/statements/statement_rows.h"
 #include "sqlengine/exec/statements/sql_select.h"
 #include "sqlengine/exec/statements/sql_delete.h"
-#include "sqlengine/exec/statements/sql_insert.h"
 #include "sqlengine/exec/statements/sql_update.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
-
-namespace {
-
-constexpr const char* kExternalTable = "TEMP_DB";
-
-int FieldByName(TORQCursor& c, const std::string& name) {
-  const int at = c.VisibleFieldDefs().IndexOf(name);
-  if (at < 0) RaiseORQFmt(30259, "Field '%s' not found", name.c_str());
-  return at;
-}
-
-// A record buffer that gives back what it holds (BLOB values) when it goes.
-class TORQStatementRecord {
- public:
-  explicit TORQStatementRecord(TORQCursor& cursor) : cursor_(cursor), data_(cursor.NewRecordBuffer()) {}
-  ~TORQStatementRecord() { cursor_.FreeRecordBuffer(data_.data()); }
-  TORQStatementRecord(const TORQStatementRecord&) = delete;
-  TORQStatementRecord& operator=(const TORQStatementRecord&) = delete;
-  uint8_t* Data() { return data_.data(); }
-
- private:
-  TORQCursor& cursor_;
-  std::vector<uint8_t> data_;
-};
-
-// Changes made record by record commit together: within the script's own
-// transaction, or in one of their own that a failure rolls back. Memory
-// tables have no transactions.
-class TORQImplicitTransaction {
- public:
-  TORQImplicitTransaction(TORQStatementTable& table) : session_(table.Cursor().LocalSession()) {
-    own_ = !table.Cursor().Settings().InMemory && !session_.IsMemory() && !session_.InTransaction();
-    if (own_) session_.StartTransaction();
-  }
-  ~TORQImplicitTransaction() {
-    if (own_ && session_.InTransaction()) {
-      try {
-        session_.Rollback();
-      } catch (...) {
-      }
-    }
-  }
-  void Commit() {
-    if (own_) session_.Commit(false);
-    own_ = false;
-  }
-  bool Own() const { return own_; }
-
- private:
-  TORQLocalSession& session_;
-  bool own_ = false;
-};
-
-}  // namespace
 
 void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
   // Only a single-table block can be live: the table itself seen through the
@@ -99,96 +45,36 @@ void TORQSQLUnion::Execute(TORQSQLExecution& execution) {
   execution.ResultCursor = result->ReleaseCursor();
 }
 
-void TORQSQLInsert::Execute(TORQSQLExecution& execution) {
-  if (Query) {
-    // Rows of the query are gathered first, so that inserting into the
-    // table the query reads does not feed the query. A single-table query
-    // reads the table itself; any other runs through the query executor.
-    std::unique_ptr<TORQSingleTableQuery> source;
-    std::unique_ptr<TORQQueryResult> result;
-    TORQQueryReadLocks readLocks(execution, *Query);
-    if (TORQSingleTableQuery::Serves(*Query)) source = std::make_unique<TORQSingleTableQuery>(execution, *Query, kExternalTable, true);
-    else result = ExecuteQuery(*Query, *execution.Session);
-    TORQLocalCursor& from = source ? source->Cursor() : result->Cursor();
-    TORQStatementTable target(execution, Table, kExternalTable);
-    TORQLocalCursor& to = target.Cursor();
-    to.OpenTable();
-    std::vector<int> targets;
-    for (int i = 0; i < from.FieldCount(); ++i) {
-      if (!Columns.empty()) {
-        if (i >= static_cast<int>(Columns.size())) break;
-        targets.push_back(FieldByName(to, Columns[static_cast<size_t>(i)]));
-      } else if (i < to.FieldCount()) {
-        targets.push_back(i);
-      }
-    }
-    std::vector<std::vector<TORQVariant>> rows;
-    auto take = [&](TORQStatementRecord& record) {
-      std::vector<TORQVariant> values;
-      for (size_t i = 0; i < targets.size(); ++i) values.push_back(from.GetFieldValue(record.Data(), static_cast<int>(i)));
-      rows.push_back(std::move(values));
-    };
-    if (source) {
-      for (const TORQRecordId& id : source->RowIds()) {
-        if (!from.MoveToRecordId(id)) continue;
-        TORQStatementRecord record(from);
-        if (from.GetRecord(record.Data(), nmCurrent) == nrOk) take(record);
-      }
-    } else {
-      from.SetToBegin();
-      for (;;) {
-        TORQStatementRecord record(from);
-        if (from.GetRecord(record.Data(), nmNext) != nrOk) break;
-        take(record);
-      }
-    }
-    readLocks.Release();
-    TORQStatementWriteLock lock(target, 20224);
-    {
-      TORQImplicitTransaction transaction(target);
-      for (const std::vector<TORQVariant>& values : rows) {
-        TORQStatementRecord record(to);
-        for (size_t i = 0; i < targets.size(); ++i) to.SetFieldValue(record.Data(), targets[i], values[i]);
-        to.Post(record.Data(), nullptr, true);
-        ++rowsAffected_;
-      }
-      transaction.Commit();
-    }
-    lock.Release();
-    return;
+namespace {
+
+// The sub-query of SET ( columns ) = ( sub-query ), opened: it must give as
+// many columns as are listed (20259), whether or not a row is changed.
+IORQSubquery& OpenSubquery(TORQExpression& subquery, size_t columns, int line, int column) {
+  IORQSubquery& rows = *subquery.Subquery();
+  rows.Open();
+  if (static_cast<size_t>(rows.FieldCount()) != columns) {
+    rows.Close();
+    RaiseORQFmt(20259, "Number of field names does not equal the number of field values: %d <> %d. Found at line %d, column %d",
+                static_cast<int>(columns), rows.FieldCount(), line, column);
   }
-  TORQStatementTable table(execution, Table, kExternalTable);
-  TORQLocalCursor& c = table.Cursor();
-  c.OpenTable();
-  TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
-  TORQNestedRunnerScope scope(host_, nested);
-  for (auto& row : Rows) {
-    std::vector<int> targets;
-    if (Columns.size() == row.size()) {
-      for (const std::string& name : Columns) targets.push_back(FieldByName(c, name));
-    } else {
-      if (static_cast<int>(row.size()) > c.FieldCount())
-        RaiseORQFmt(20259, "Number of field names does not equal the number of field values: %d <> %d. Found at line %d, column %d",
-                    c.FieldCount(), static_cast<int>(row.size()), Line(), Column());
-      for (size_t i = 0; i < row.size(); ++i) targets.push_back(static_cast<int>(i));
-    }
-    TORQStatementRecord record(c);
-    try {
-      for (size_t i = 0; i < row.size(); ++i) {
-        row[i]->Bind(c);
-        c.SetFieldValue(record.Data(), targets[i], EvaluateOn(c, record.Data(), *row[i]));
-      }
-      c.Post(record.Data(), nullptr, true);
-    } catch (...) {
-      c.Cancel();
-      throw;
-    }
-    ++rowsAffected_;
-  }
+  return rows;
 }
 
+// Its row, the values of the listed columns; "Value is Null" (30359) when it
+// gives none.
+std::vector<TORQVariant> SubqueryRow(TORQExpression& subquery, size_t columns, int line, int column) {
+  IORQSubquery& rows = OpenSubquery(subquery, columns, line, column);
+  std::vector<TORQVariant> values;
+  if (rows.Next())
+    for (size_t i = 0; i < columns; ++i) values.push_back(rows.FieldValue(static_cast<int>(i)));
+  rows.Close();
+  if (values.empty()) RaiseORQ(30359, "Value is Null");
+  return values;
+}
+
+}  // namespace
+
 void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
-  if (Subquery) RaiseQueryNotSupported("UPDATE ... SET ( columns ) = ( SELECT ... )");
   TORQAONestedQueries nested(*execution.Session);  // nested queries among the values
   TORQNestedRunnerScope scope(host_, nested);
   TORQSingleTableQuery query(execution, *Query, kExternalTable, false);
@@ -198,6 +84,8 @@ void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
     targets.push_back(FieldByName(*second, a.Column));
     a.Value->Bind(*second);
   }
+  for (const std::string& name : SubqueryColumns) targets.push_back(FieldByName(*second, name));
+  if (Subquery) OpenSubquery(*Subquery, SubqueryColumns.size(), SubqueryLine, SubqueryColumn).Close();
   const TORQStatementLockWaits& waits = TORQStatementLockWaits::Current();
   for (int attempt = 1;; ++attempt) {
     rowsAffected_ = 0;
@@ -213,6 +101,7 @@ void TORQSQLUpdate::Execute(TORQSQLExecution& execution) {
           if (second->GetRecord(record.Data(), nmCurrent) != nrOk) continue;
           std::vector<TORQVariant> values;
           for (TORQSQLAssignment& a : Assignments) values.push_back(EvaluateOn(*second, record.Data(), *a.Value));
+          if (Subquery) values = SubqueryRow(*Subquery, SubqueryColumns.size(), SubqueryLine, SubqueryColumn);
           second->PrepareEdit(record.Data());
           std::vector<uint8_t> previous(record.Data(), record.Data() + second->RecordBufferSize());
           try {

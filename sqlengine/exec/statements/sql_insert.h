@@ -25,6 +25,9 @@ class TORQSQLInsert : public TORQSQLCommand {
  private:
   void ParseRows();
   void ParseQuery();
+  // INSERT ... SELECT: the query's rows, gathered first, appended under the
+  // table's write lock in one transaction.
+  void InsertQueryRows(TORQSQLExecution& execution);
 };
 
 }  // namespace duz

@@ -38,6 +38,8 @@ void TORQSQLUpdate::ParseSubqueryForm() {
   if (!IsSymbol("=")) FailExpected(30495, "=");
   Next();
   const TToken start = token_;
+  SubqueryLine = start.LineNum;
+  SubqueryColumn = start.ColumnNum;
   Subquery = NewExpression();
   const bool parsed = Subquery->ParseValue(lexer_);
   Resync();

@@ -29,6 +29,7 @@ class TORQSQLUpdate : public TORQSQLCommand {
   // The sub-query form: its result columns go to these columns in order.
   std::vector<std::string> SubqueryColumns;
   std::unique_ptr<TORQExpression> Subquery;
+  int SubqueryLine = 0, SubqueryColumn = 0;  // where it starts
   // SELECT * FROM the table with the statement's WHERE, in tokens of its own.
   std::unique_ptr<TORQLexer> QueryLexer;
   std::unique_ptr<TORQSQLUnion> Query;

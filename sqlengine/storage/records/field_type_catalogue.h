@@ -42,6 +42,14 @@ constexpr bool IsAutoIncType(int advancedType) {
   return advancedType >= aftAutoInc && advancedType <= aftAutoIncCardinal;
 }
 
+// A copy of an autoincrement column holds plain integers of the same width.
+constexpr uint8_t PlainIntegerType(uint8_t advancedType) {
+  if (advancedType == aftAutoInc) return aftInteger;
+  if (advancedType >= aftAutoIncShortint && advancedType <= aftAutoIncCardinal)
+    return static_cast<uint8_t>(advancedType - 8);
+  return advancedType;
+}
+
 // Bytes one value of the base type takes in a stored record (BLOB references
 // are 6 bytes there, 10 in a memory record).
 int32_t StoredDataSize(int baseType, int32_t declaredSize);

@@ -93,6 +93,15 @@ const Case kCases[] = {
      "ALTER TABLE T ADD (e VARCHAR(5) DEFAULT 'n'); INSERT INTO T (a) VALUES (6)", "T",
      // Rows already there keep the new column null; new rows take the default.
      "ALTER TABLE T ADD e VARCHAR(5) DEFAULT 'n'; UPDATE T SET e = NULL; INSERT INTO T (a) VALUES (6)"},
+    // SET ( columns ) = ( sub-query ): the sub-query's row goes to the columns in order.
+    {"update from a sub-query's row", "UPDATE T SET (b, c) = (SELECT b, c FROM T WHERE a = 4) WHERE a <= 2", "T"},
+    {"update from an aggregate row",
+     "UPDATE T SET (c, a) = (SELECT SUM(c), MAX(a) + 1 FROM T WHERE c IS NOT NULL) WHERE b IS NULL", "T"},
+    {"update from a joined row",
+     "CREATE TABLE U (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO U VALUES (4, 'u', 8); "
+     "UPDATE T SET (b, c) = (SELECT U.b, T.c + U.c FROM U JOIN T ON T.a = U.a) WHERE a > 3", "T"},
+    {"insert select into the table it reads", "INSERT INTO T SELECT a + 10, b, c FROM T", "T"},
+    {"insert select into the table it reads, filtered", "INSERT INTO T (a, c) SELECT a + 20, c FROM T WHERE c > 0", "T"},
     {"drop and recreate", "DROP TABLE T; CREATE TABLE T (a INTEGER, b VARCHAR(20), c FLOAT); INSERT INTO T VALUES (1, 'x', 2)", "T"},
 };
 
