@@ -636,13 +636,18 @@ bool TORQLocalCursor::Locate(const std::string& fieldList, const std::vector<TOR
   return false;
 }
 
+TORQBTreeRecordIndex& TORQLocalCursor::KeySearchIndex(int32_t& treeSession) {
+  Refresh();
+  TORQBTreeRecordIndex* index = CurrentIndex(treeSession);
+  if (!index) RaiseORQ(kErrNilPointer, "Nil pointer occured");
+  return *index;
+}
+
 bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool partial, bool nearest) {
   RequireOpen();
   TORQCursorAccessGuard g(*this);
-  Refresh();
   int32_t session = 0;
-  TORQBTreeRecordIndex* index = CurrentIndex(session);
-  if (!index) RaiseORQ(kErrNilPointer, "Nil pointer occured");
+  TORQBTreeRecordIndex* index = &KeySearchIndex(session);
   TORQKeyPath path;
   bool ok = index->Find(session, values, partial, path);
   std::vector<uint8_t> record;
@@ -669,10 +674,8 @@ void TORQLocalCursor::ScanFromKey(const std::vector<TORQVariant>& values, uint8_
                                   const std::function<bool()>& visit) {
   RequireOpen();
   TORQCursorAccessGuard g(*this);
-  Refresh();
   int32_t session = 0;
-  TORQBTreeRecordIndex* index = CurrentIndex(session);
-  if (!index) RaiseORQ(kErrNilPointer, "Nil pointer occured");
+  TORQBTreeRecordIndex* index = &KeySearchIndex(session);
   TORQKeyPath path;
   std::vector<uint8_t> record;
   bool moved = false;

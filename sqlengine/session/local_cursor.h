@@ -162,6 +162,9 @@ class TORQLocalCursor : public TORQCursor {
 
   // Navigation. The index the cursor follows (nullptr: physical order).
   TORQBTreeRecordIndex* CurrentIndex(int32_t& treeSession);
+  // The current index of a key search, the cursor refreshed ("Nil pointer
+  // occured" when the cursor has none).
+  TORQBTreeRecordIndex& KeySearchIndex(int32_t& treeSession);
   std::vector<TORQVariant> KeyValuesOf(TORQBTreeRecordIndex& index, const uint8_t* record);
   std::vector<TORQTemporaryIndexRow> TemporaryIndexRows();
   bool PathOfCurrent(TORQBTreeRecordIndex& index, int32_t session, TORQKeyPath& path, bool& exact);
