@@ -1,5 +1,6 @@
 #include "configstore/cove_db_file_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "configstore/bytes.h"
@@ -91,7 +92,11 @@ void TCoveDBFileIO::Close() {
 
 void TCoveDBFileIO::Flush() {
   if (!IsOpen()) return;
-  medium_->Flush();
+  try {
+    medium_->Flush();
+  } catch (const EOSError& e) {
+    DatabaseError(Format("Stream flush error: %s", std::strerror(e.Code())));
+  }
   flushed_ = true;
 }
 
@@ -142,8 +147,39 @@ void TCoveDBFileIO::WriteData(int64_t pos, const void* buffer, size_t count) {
   if (!IsOpen()) GeneralError();
   if (pos < kFixedPartSize) DatabaseError(Format("Database file '%s' is damaged", name_.c_str()));
   if (readOnly_) DatabaseError("Stream write error");
-  medium_->WriteAt(start_ + pos, buffer, count);
+  if (changing_ && pos < changeEnd_) {
+    std::vector<uint8_t> old(static_cast<size_t>(std::min<int64_t>(int64_t(count), changeEnd_ - pos)));
+    ReadData(pos, old.data(), old.size());
+    replaced_.emplace_back(pos, std::move(old));
+  }
   flushed_ = false;
+  try {
+    medium_->WriteAt(start_ + pos, buffer, count);
+  } catch (const EOSError& e) {
+    DatabaseError(Format("Stream write error: %s", std::strerror(e.Code())));
+  }
+}
+
+void TCoveDBFileIO::BeginChange() {
+  changeEnd_ = DataEnd();
+  replaced_.clear();
+  changing_ = true;
+}
+
+void TCoveDBFileIO::EndChange() {
+  changing_ = false;
+  replaced_.clear();
+}
+
+void TCoveDBFileIO::UndoChange() noexcept {
+  changing_ = false;
+  try {
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it)
+      medium_->WriteAt(start_ + it->first, it->second.data(), it->second.size());
+    if (DataEnd() > changeEnd_) medium_->SetSize(uint64_t(start_ + changeEnd_));
+  } catch (const std::exception&) {
+  }
+  replaced_.clear();
 }
 
 int64_t TCoveDBFileIO::DataEnd() {

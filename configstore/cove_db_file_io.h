@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "configstore/data_process_mgr.h"
@@ -55,6 +56,14 @@ class TCoveDBFileIO {
   void WriteData(int64_t pos, const void* buffer, size_t count);
   int64_t DataEnd();  // size of the store = where appended data goes
 
+  // One record operation as a unit: between BeginChange and EndChange every
+  // write keeps the bytes it replaces, so that UndoChange can put the file
+  // back as it was (and cut what was appended) when the operation fails.
+  void BeginChange();
+  void EndChange();
+  // Best effort: a write that fails here leaves the rest as it is.
+  void UndoChange() noexcept;
+
   // Byte 1 of the file, taken with LockRetryCount retries LockWaitTime ms
   // apart (0 retries = no limit). Nested calls count.
   void Lock();
@@ -83,6 +92,9 @@ class TCoveDBFileIO {
   bool readOnly_ = false;
   bool flushed_ = true;
   bool keySet_ = false;
+  bool changing_ = false;
+  int64_t changeEnd_ = 0;  // the store's size when the change began
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> replaced_;
   int lockDepth_ = 0;
   DBOptions options_;
   std::vector<int32_t> tablePositions_;
@@ -101,6 +113,25 @@ class StoreLock {
 
  private:
   TCoveDBFileIO& io_;
+};
+
+// A record operation as a unit: the file is put back unless Done is called.
+class StoreChange {
+ public:
+  explicit StoreChange(TCoveDBFileIO& io) : io_(io) { io_.BeginChange(); }
+  ~StoreChange() {
+    if (!done_) io_.UndoChange();
+  }
+  void Done() {
+    io_.EndChange();
+    done_ = true;
+  }
+  StoreChange(const StoreChange&) = delete;
+  StoreChange& operator=(const StoreChange&) = delete;
+
+ private:
+  TCoveDBFileIO& io_;
+  bool done_ = false;
 };
 
 }  // namespace duz::cove

@@ -96,15 +96,17 @@ void TCoveTableIO::Load() {
     if (live(n)) lists_[0].push_back({entryPos(n), n});
 
   chainBlocks_.assign(indexDefs_.size(), {});
-  std::vector<uint8_t> chain(size_t(blocks) * kEntriesPerBlock * kIndexEntrySize);
+  std::vector<uint8_t> chain(size_t(blocks + 1) * kEntriesPerBlock * kIndexEntrySize);
   std::vector<uint8_t> cblock(kIndexTabBlockSize);
   for (size_t k = 0; k < indexDefs_.size(); ++k) {
     int32_t cpos = header_.indexes[k].chainPos;
     if (cpos == 0) continue;
     std::fill(chain.begin(), chain.end(), 0);
     // A chain shorter than the directory ends the walk where it ends.
+    // One block more than the records need: an append cut short may have
+    // linked a new one.
     int64_t read = 0;
-    for (; read < blocks && cpos != 0; ++read) {
+    for (; read < blocks + 1 && cpos != 0; ++read) {
       if (cpos < kFixedPartSize ||
           std::find(chainBlocks_[k].begin(), chainBlocks_[k].end(), cpos) != chainBlocks_[k].end())
         Damaged();
@@ -115,12 +117,14 @@ void TCoveTableIO::Load() {
       cpos = GetI32(cblock.data());
     }
     const int64_t covered = read * kEntriesPerBlock;
-    std::vector<bool> seen(size_t(total), false);
+    std::vector<bool> seen(size_t(covered), false);
     int32_t r = header_.indexes[k].head;
-    for (int32_t steps = 0; r != -1 && steps < total; ++steps) {
-      if (r < 0 || r >= total || r >= covered || seen[size_t(r)]) break;
+    // The record total bounds the walk, plus one entry of an append cut
+    // short, which is passed over.
+    for (int32_t steps = 0; r != -1 && steps <= total; ++steps) {
+      if (r < 0 || r >= covered || seen[size_t(r)]) break;
       seen[size_t(r)] = true;
-      if (live(r)) lists_[k + 1].push_back({entryPos(r), r});
+      if (r < total && live(r)) lists_[k + 1].push_back({entryPos(r), r});
       r = GetI32(chain.data() + size_t(r) * kIndexEntrySize + 4);
     }
   }
@@ -413,9 +417,34 @@ int TCoveTableIO::FindInList(int list, int32_t recNo) const {
   return -1;
 }
 
+// A record operation either happens whole or leaves the file and the
+// loaded lists as they were.
+std::vector<ListChange> TCoveTableIO::AsOneChange(const std::function<std::vector<ListChange>()>& operation) {
+  StoreChange change(file_);
+  const TableHeader header = header_;
+  const std::vector<int32_t> dirBlocks = dirBlocks_;
+  const std::vector<std::vector<int32_t>> chainBlocks = chainBlocks_;
+  const std::vector<RefList> lists = lists_;
+  try {
+    std::vector<ListChange> changes = operation();
+    change.Done();
+    return changes;
+  } catch (...) {
+    header_ = header;
+    dirBlocks_ = dirBlocks;
+    chainBlocks_ = chainBlocks;
+    lists_ = lists;
+    throw;
+  }
+}
+
 std::vector<ListChange> TCoveTableIO::AppendRecord(TFieldBuffers& values, RecordRef* added) {
   if (refs_ == 0) GeneralError();
   StoreLock lock(file_);
+  return AsOneChange([&] { return AppendRecordUnit(values, added); });
+}
+
+std::vector<ListChange> TCoveTableIO::AppendRecordUnit(TFieldBuffers& values, RecordRef* added) {
   std::vector<uint8_t> plain(static_cast<size_t>(recordSize_), 0);
   StoreValues(plain, values, false);
   UniqueCheck(plain, -1);
@@ -460,12 +489,6 @@ std::vector<ListChange> TCoveTableIO::AppendRecord(TFieldBuffers& values, Record
     dirBlocks_.push_back(int32_t(blockPos));
   }
   if (recPos > INT32_MAX - recordSize_) DatabaseError("Stream write error");
-  header_.recordTotal = n + 1;
-  uint8_t counters[12];
-  PutI32(counters, header_.firstBlock);
-  PutI32(counters + 4, header_.recordTotal);
-  PutI32(counters + 8, header_.autoInc);
-  file_.WriteData(int64_t(file_.TablePosition(table_)) + kHdrFirstBlock, counters, autoIncField_ >= 0 ? 12 : 8);
 
   // The block goes first so BLOB areas follow it; it is written again once
   // the descriptors are known.
@@ -513,6 +536,16 @@ std::vector<ListChange> TCoveTableIO::AppendRecord(TFieldBuffers& values, Record
     else
       LinkInChain(int(k), n, p);
   }
+  // Only now does the record count, in one write: until then a reader meets
+  // neither the record nor its place in the index chains (a chain entry
+  // beyond the record total is passed over), so an append cut short by a
+  // failure or a crash leaves the table as it was.
+  header_.recordTotal = n + 1;
+  uint8_t counters[12];
+  PutI32(counters, header_.firstBlock);
+  PutI32(counters + 4, header_.recordTotal);
+  PutI32(counters + 8, header_.autoInc);
+  file_.WriteData(int64_t(file_.TablePosition(table_)) + kHdrFirstBlock, counters, autoIncField_ >= 0 ? 12 : 8);
   if (file_.FlushAlways) file_.Flush();
   return changes;
 }
@@ -520,6 +553,10 @@ std::vector<ListChange> TCoveTableIO::AppendRecord(TFieldBuffers& values, Record
 std::vector<ListChange> TCoveTableIO::ModifyRecord(const RecordRef& ref, TFieldBuffers& values) {
   if (refs_ == 0) GeneralError();
   StoreLock lock(file_);
+  return AsOneChange([&] { return ModifyRecordUnit(ref, values); });
+}
+
+std::vector<ListChange> TCoveTableIO::ModifyRecordUnit(const RecordRef& ref, TFieldBuffers& values) {
   std::vector<uint8_t> plain = ReadPlainBlock(ref);
   StoreValues(plain, values, true);
   UniqueCheck(plain, ref.recNo);
@@ -566,6 +603,10 @@ std::vector<ListChange> TCoveTableIO::ModifyRecord(const RecordRef& ref, TFieldB
 std::vector<ListChange> TCoveTableIO::DeleteRecord(const RecordRef& ref) {
   if (refs_ == 0) GeneralError();
   StoreLock lock(file_);
+  return AsOneChange([&] { return DeleteRecordUnit(ref); });
+}
+
+std::vector<ListChange> TCoveTableIO::DeleteRecordUnit(const RecordRef& ref) {
   size_t b = size_t(ref.recNo / kEntriesPerBlock);
   if (ref.recNo < 0 || b >= dirBlocks_.size()) Damaged();
   int64_t at = int64_t(dirBlocks_[b]) + 4 + int64_t(ref.recNo % kEntriesPerBlock) * kRecordEntrySize;

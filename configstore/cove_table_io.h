@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ class TCoveTableIO {
   void LinkInChain(int index, int32_t recNo, int listPos);
   void UnlinkFromChain(int index, int32_t recNo, int oldListPos);
   int FindInList(int list, int32_t recNo) const;
+  std::vector<ListChange> AsOneChange(const std::function<std::vector<ListChange>()>& operation);
+  std::vector<ListChange> AppendRecordUnit(TFieldBuffers& values, RecordRef* added);
+  std::vector<ListChange> ModifyRecordUnit(const RecordRef& ref, TFieldBuffers& values);
+  std::vector<ListChange> DeleteRecordUnit(const RecordRef& ref);
 
   TCoveDBFileIO& file_;
   int table_;

@@ -24,6 +24,7 @@ class DiskMedium : public StoreMedium {
   }
   uint64_t Size() override { return file_.Size(); }
   void Flush() override { file_.Flush(); }
+  void SetSize(uint64_t size) override { file_.SetSize(size); }
   bool TryLock() override { return file_.Lock(kLockOffset, 1); }
   void Unlock() override { file_.Unlock(kLockOffset, 1); }
 
@@ -46,6 +47,7 @@ class MemoryMedium : public StoreMedium {
   }
   uint64_t Size() override { return s_->size(); }
   void Flush() override {}
+  void SetSize(uint64_t size) override { s_->resize(size); }
   // Memory stores take no lock.
   bool TryLock() override { return true; }
   void Unlock() override {}

@@ -18,6 +18,7 @@ class StoreMedium {
   virtual void WriteAt(uint64_t offset, const void* buffer, size_t count) = 0;
   virtual uint64_t Size() = 0;
   virtual void Flush() = 0;
+  virtual void SetSize(uint64_t size) = 0;
   // The inter-process lock: one non-blocking attempt.
   virtual bool TryLock() = 0;
   virtual void Unlock() = 0;

@@ -1,5 +1,6 @@
 #include "configstore/store_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "configstore/bytes.h"
@@ -94,15 +95,29 @@ std::vector<uint8_t> BuildStoreImage(const StoreDescription& description) {
   return image;
 }
 
+// The image is written under a temporary name and takes the store's name
+// only when it is whole on disk: a store it replaces stays as it was when
+// the disk fills up, and no half-written store is left.
 void CreateStoreFile(const std::string& path, const StoreDescription& description) {
   std::vector<uint8_t> image = BuildStoreImage(description);
+  const std::string target = os::ResolvePath(path);
+  const std::string temporary = target + ".new";
+  int error = 0;
   try {
-    os::File f = os::File::Open(os::ResolvePath(path), os::FileAccess::ReadWrite, os::FileShare::Exclusive,
-                                os::FileCreate::CreateAlways);
-    if (f.WriteAt(0, image.data(), image.size()) != image.size()) throw EOSError(EIO, "write");
+    os::File f =
+        os::File::Open(temporary, os::FileAccess::ReadWrite, os::FileShare::Exclusive, os::FileCreate::CreateAlways);
+    f.WriteAt(0, image.data(), image.size());
     f.Flush();
-  } catch (const EOSError&) {
-    DatabaseError(Format("Cannot create file %s", path.c_str()));
+    f.Close();
+    errno = 0;
+    // A refusal without a system error: the store is open or read-only.
+    if (!os::ReplaceFile(temporary, target)) error = errno ? errno : EBUSY;
+  } catch (const EOSError& e) {
+    error = e.Code();
+  }
+  if (error != 0) {
+    os::DeleteFile(temporary);
+    DatabaseError(Format("Cannot create file %s. %s", path.c_str(), std::strerror(error)));
   }
 }
 

@@ -37,6 +37,7 @@
 
 #include "platform/dir_names.h"
 #include "platform/error.h"
+#include "platform/file_faults.h"
 #include "platform/file_registry.h"
 #include "platform/path.h"
 
@@ -255,6 +256,8 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // cleared again below.
   // A file created here is a new regular file: no FIFO to guard against.
   const int nonBlock = create == FileCreate::CreateNew ? 0 : O_NONBLOCK;
+  if (createFlags)
+    if (int e = detail::FileFaultFor(FileOp::Create, resolved); e >= 0) throw EOSError(e, what);
   std::optional<detail::FolderChange> change;
   if (createFlags) change.emplace(resolved, listed);
   int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | nonBlock | createFlags, 0666);
@@ -373,6 +376,9 @@ size_t File::WriteAt(uint64_t offset, const void* buffer, size_t count) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) throw EOSError(EINVAL, "write '" + path_ + "'");
   size_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
+  size_t allowed = count;
+  const int fault = detail::FileFaultFor(FileOp::Write, path_, count, &allowed);
+  if (fault >= 0) count = allowed;
   while (done < count) {
     ssize_t n = ::pwrite(fd_, p + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
@@ -382,6 +388,7 @@ size_t File::WriteAt(uint64_t offset, const void* buffer, size_t count) {
     if (n == 0) throw EOSError(EIO, "write '" + path_ + "' (no progress)");
     done += static_cast<size_t>(n);
   }
+  if (fault >= 0) throw EOSError(fault, "write '" + path_ + "'");
   return done;
 }
 
@@ -403,6 +410,7 @@ void File::SetSize(uint64_t size) {
   if (fd_ < 0) throw EOSError(EBADF, "set size (file not open)");
   if (access_ == FileAccess::Read) throw EOSError(EBADF, "set size '" + path_ + "' (opened for reading only)");
   if (size > static_cast<uint64_t>(INT64_MAX)) throw EOSError(EINVAL, "set size '" + path_ + "'");
+  if (int e = detail::FileFaultFor(FileOp::SetSize, path_); e >= 0) throw EOSError(e, "set size '" + path_ + "'");
   int r;
   do r = ::ftruncate(fd_, static_cast<off_t>(size));
   while (r < 0 && errno == EINTR);
@@ -411,6 +419,7 @@ void File::SetSize(uint64_t size) {
 
 void File::Flush() {
   if (fd_ < 0) throw EOSError(EBADF, "flush (file not open)");
+  if (int e = detail::FileFaultFor(FileOp::Flush, path_); e >= 0) throw EOSError(e, "flush '" + path_ + "'");
   if (::fsync(fd_) != 0 && errno != EINVAL) throw EOSError(errno, "flush '" + path_ + "'");
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/dir_names.h"
 #include "platform/file.h"
+#include "platform/file_faults.h"
 #include "platform/file_registry.h"
 #include "platform/path.h"
 
@@ -91,6 +92,10 @@ bool RenameFile(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(f.c_str(), &st) != 0) return false;
   if (S_ISREG(st.st_mode) && detail::FileIsOpen(f)) return false;
+  if (int e = detail::FileFaultFor(FileOp::Rename, f); e >= 0) {
+    errno = e;
+    return false;
+  }
   struct stat tt;
   if (::lstat(t.c_str(), &tt) == 0) {
     if (tt.st_dev != st.st_dev || tt.st_ino != st.st_ino) return false;
@@ -124,6 +129,10 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   if (::lstat(t.c_str(), &tt) == 0) {
     if (!S_ISREG(tt.st_mode) || IsReadOnlyMode(tt.st_mode) || detail::FileIsOpen(t)) return false;
     if (tt.st_dev == st.st_dev && tt.st_ino == st.st_ino) return false;
+  }
+  if (int e = detail::FileFaultFor(FileOp::Rename, f); e >= 0) {
+    errno = e;
+    return false;
   }
   // The content must be on disk before the name points at it.
   int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);

@@ -183,6 +183,23 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+bool IsCp1252Text(std::string_view bytes) {
+  for (char c : bytes) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0x00:
+      case 0x81:
+      case 0x8D:
+      case 0x8F:
+      case 0x90:
+      case 0x9D:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 std::u16string Cp1252ToUtf16(std::string_view text) {
   const auto& table = Pages().fromCp1252;
   std::u16string out(text.size(), u'\0');

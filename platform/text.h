@@ -10,6 +10,12 @@ namespace duz {
 
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);    // unmappable characters become '?'
+// True when every byte is a character of Windows-1252 other than NUL, so
+// that the bytes convert to Unicode and back unchanged with any converter of
+// the code page. The five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D), which the conversions above carry as C1 controls, and NUL (the end
+// of a text for most readers) are not text.
+bool IsCp1252Text(std::string_view bytes);
 std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text);
 std::string Oem850ToCp1252(std::string_view text);  // OemToCharA

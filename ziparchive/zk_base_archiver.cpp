@@ -234,16 +234,27 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   const std::string target = prefix + name;
   // Most targets are new: the exclusive create itself says whether one exists.
   os::File out = CreateTarget(target);
+  // A file that is replaced keeps its place until the new one is whole: the
+  // data goes to a temporary file beside it, which then takes its name, so
+  // that a failing entry (a full disk) does not cost the installation the
+  // file it had.
+  std::string written = target;
   if (!out.IsOpen()) {
     if (os::FileExists(target)) {
       const uint32_t attr = os::GetFileAttributes(target);
       if (!Options.ReplaceReadOnly && attr != os::kInvalidFileAttributes && (attr & os::faReadOnly)) return;
       if (!ConfirmOverwrite(item, target)) return;
-      os::SetFileAttributes(target, 0);
-      os::DeleteFile(target);
+      try {
+        written = os::UniqueTempFileName(os::ExtractFilePath(target), "~zk");
+        out = os::File::Open(written, os::FileAccess::Write, os::FileShare::Exclusive, os::FileCreate::OpenExisting);
+      } catch (const EOSError& e) {
+        if (written != target) os::DeleteFile(written);
+        RaiseError(zk::kCannotCreateFile, target, std::strerror(e.Code()));
+      }
+    } else {
+      out = CreateTarget(target);
+      if (!out.IsOpen()) RaiseError(zk::kCannotCreateFile, target, std::strerror(EEXIST));
     }
-    out = CreateTarget(target);
-    if (!out.IsOpen()) RaiseError(zk::kCannotCreateFile, target, std::strerror(EEXIST));
   }
 
   std::exception_ptr failure;
@@ -261,13 +272,23 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
     }
   }
   out.Close();
-  if (skip_ || cancel_ || failure)
-    os::DeleteFile(target);
-  else if (Options.SetAttributes && (attributes & os::faReadOnly))
-    // Of the attributes only read-only has an effect on this system, and the
-    // file was just created writable: nothing to change without it.
-    os::SetFileAttributes(target, attributes);
-  if (failure) std::rethrow_exception(failure);
+  if (skip_ || cancel_ || failure) {
+    os::DeleteFile(written);
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
+  if (written != target) {
+    os::SetFileAttributes(target, 0);
+    errno = 0;
+    if (!os::ReplaceFile(written, target)) {
+      const int error = errno ? errno : EACCES;
+      os::DeleteFile(written);
+      RaiseError(zk::kCannotCreateFile, target, std::strerror(error));
+    }
+  }
+  // Of the attributes only read-only has an effect on this system, and the
+  // file was just created writable: nothing to change without it.
+  if (Options.SetAttributes && (attributes & os::faReadOnly)) os::SetFileAttributes(target, attributes);
 }
 
 std::time_t TZKBaseArchiver::EntryTime(const TZKDirItem& item) {

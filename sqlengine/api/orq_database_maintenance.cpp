@@ -1,11 +1,15 @@
 // TORQDatabase's whole-file operations: delete, truncate, repair and the
 // rebuild with new settings.
+#include <cerrno>
+#include <cstring>
+
 #include "platform/file.h"
 #include "sqlengine/api/orq_database.h"
 #include "sqlengine/api/orq_database_rebuild.h"
 #include "sqlengine/api/orq_file_info.h"
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/orq_raise.h"
+#include "sqlengine/storage/rollback_journal.h"
 
 namespace duz {
 
@@ -39,22 +43,30 @@ bool TORQDatabase::RebuildFile(std::string& log, bool repair, const TORQRebuildS
     events = {&BeforeChangeDatabaseSettings, &OnChangeDatabaseSettingsProgress, &AfterChangeDatabaseSettings,
               "Changing Database Settings..."};
   }
+  // A new file that is given up goes with the journal its writer may have
+  // left (a full disk keeps it from settling).
+  const auto discard = [&target] {
+    os::DeleteFile(target);
+    for (const std::string& journal : TORQRollbackJournal::JournalsOf(target)) os::DeleteFile(journal);
+  };
   bool ok = false;
   try {
     ok = TORQDatabaseRebuild(*this, events).Run(target, settings, repair, log);
   } catch (...) {
-    os::DeleteFile(target);
+    discard();
     throw;
   }
   if (!ok) {
-    os::DeleteFile(target);
+    discard();
     return false;
   }
   // The old file goes only once the new one is complete, and in the same
   // step as the new one takes its name: a crash leaves one or the other.
+  errno = 0;
   if (!os::ReplaceFile(target, fileName_)) {
-    os::DeleteFile(target);
-    RaiseORQFmt(10629, "Cannot replace database file '%s'", fileName_.c_str());
+    const int error = errno ? errno : EBUSY;
+    discard();
+    RaiseORQFmt(10629, "Cannot replace database file '%s'. %s", fileName_.c_str(), std::strerror(error));
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "sqlengine/session/local_session.h"
 
+#include <exception>
+
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/session_errors.h"
 #include "sqlengine/storage/disk_database_data.h"
@@ -219,8 +221,18 @@ void TORQLocalSession::Rollback() {
   TORQDatabaseDataEntry& e = Data();
   std::lock_guard<std::recursive_mutex> g(e.Lock);
   inTransaction_ = false;
-  if (e.Disk) e.Disk->RollbackSession(sessionId_);
+  // The cursors let their transaction locks go even when the file cannot
+  // take the rollback now (a full disk).
+  std::exception_ptr failure;
+  if (e.Disk) {
+    try {
+      e.Disk->RollbackSession(sessionId_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   for (TORQLocalCursor* c : cursors_) c->AfterRollback();
+  if (failure) std::rethrow_exception(failure);
 }
 
 int32_t TORQLocalSession::GetCommitCounter() {

@@ -1,5 +1,7 @@
 #include "sqlengine/storage/disk_database_data.h"
 
+#include <exception>
+
 #include "platform/path.h"
 #include "sqlengine/storage/buffer_compression.h"
 #include "sqlengine/orq_raise.h"
@@ -383,17 +385,37 @@ void TORQDiskDatabaseData::CommitSession(int32_t sessionId) {
   const bool multi = pages_.MultiUser() && sessionId >= 0;
   auto files = LockFiles();
   if (multi) locks_->BeginCommit(sessionId, files);
-  pages_.CommitSession(sessionId);
+  try {
+    pages_.CommitSession(sessionId);
+  } catch (...) {
+    // A commit that failed (a full disk) gives back the commit locks it
+    // took; the transaction's own locks go with its rollback.
+    if (multi) {
+      for (const auto& [tableId, file] : files)
+        while (locks_->LockCount(sessionId, tableId, lkPost) > 0) locks_->UnlockTable(sessionId, *file, tableId, lkPost);
+    }
+    throw;
+  }
   if (!multi) return;
   locks_->EndCommit(sessionId, files);
   ForgetUnusedTables();
 }
 
+// The transaction's table locks go with it, like a commit lets them go:
+// also those of tables whose cursors are closed already, and also when the
+// file cannot take the rollback now (a full disk).
 void TORQDiskDatabaseData::RollbackSession(int32_t sessionId) {
-  pages_.RollbackSession(sessionId);
-  if (!pages_.MultiUser() || sessionId < 0) return;
-  locks_->EndRollback(sessionId, LockFiles());
-  ForgetUnusedTables();
+  std::exception_ptr failure;
+  try {
+    pages_.RollbackSession(sessionId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (pages_.MultiUser() && sessionId >= 0) {
+    locks_->EndRollback(sessionId, LockFiles());
+    ForgetUnusedTables();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace duz

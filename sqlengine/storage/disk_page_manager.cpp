@@ -33,11 +33,13 @@ void TORQDiskPageManager::ResetState() {
   ciphers_.clear();
   fsm_.reset();
   map_.reset();
-  readOnly_ = exclusive_ = needsRepair_ = false;
+  readOnly_ = exclusive_ = needsRepair_ = undoOwed_ = stateOwed_ = false;
   fileLockCount_ = 0;
   fileLockPosition_ = kFileLockByte;
   ForgetMapPages();
   DiscardAllCachedPages();
+  overlay_.clear();
+  deadWriterJournal_ = false;
 }
 
 uint64_t TORQDiskPageManager::PagePosition(int32_t pageNo) const {
@@ -137,19 +139,20 @@ void TORQDiskPageManager::OpenDatabase(const std::string& fileName, const TORQPa
     SetPageGeometry(header_.PageSize, kPageHeaderSize);
     map_ = std::make_unique<TORQFreeSpaceMap>(header_.PageSize, header_.PagesPerExtent);
     fsm_ = std::make_unique<TORQDatabaseFreeSpaceManager>(static_cast<TORQMapPageStore&>(*this), header_);
-    if (!readOnly_) {
-      // Whatever a dead writer left half done is undone before anyone reads.
-      LockFile(20230);
-      try {
-        RecoverDeadJournals();
-        ReadHeader();
-      } catch (...) {
-        UnlockFile();
-        throw;
-      }
+    // Whatever a dead writer left half done is undone before anyone reads;
+    // a read-only handle, which writes nothing, reads a commit it left
+    // unfinished through its before-images instead (ReadHeader).
+    LockFile(20230);
+    try {
+      if (!readOnly_) RecoverDeadJournals();
+      ReadHeader();
+    } catch (...) {
       UnlockFile();
-      needsRepair_ = header_.State != kStateConsistent || !(header_.FormatVersion >= kMinSoundFormatVersion);
+      throw;
     }
+    UnlockFile();
+    needsRepair_ = (header_.State != kStateConsistent && !deadWriterJournal_) ||
+                   !(header_.FormatVersion >= kMinSoundFormatVersion);
   } catch (...) {
     file_.Close();
     ResetState();
@@ -173,7 +176,11 @@ void TORQDiskPageManager::ReadFullHeader(uint64_t position) {
 void TORQDiskPageManager::ReadHeader() {
   uint8_t bytes[kMainHeaderSize];
   file_.Read(base_, bytes, sizeof bytes, 10464);
+  if (readOnly_ && RefreshOverlay(TORQMainHeader::Decode(bytes))) ReadFile(base_, bytes, sizeof bytes, 10464);
   TORQMainHeader h = TORQMainHeader::Decode(bytes);
+  // A state byte left by a dead writer whose journal settles it is no
+  // damage to a reader.
+  if (readOnly_ && deadWriterJournal_) h.State = kStateConsistent;
   header_.TotalPageCount = h.TotalPageCount;
   header_.HighestPageInUse = h.HighestPageInUse;
   header_.CommitCounter = h.CommitCounter;
@@ -232,7 +239,7 @@ void TORQDiskPageManager::UnlockFile() {
 }
 
 void TORQDiskPageManager::ReadDirect(uint64_t offset, void* buffer, size_t count, int readError) {
-  file_.Read(base_ + offset, buffer, count, readError);
+  ReadFile(base_ + offset, buffer, count, readError);
 }
 
 void TORQDiskPageManager::WriteDirect(uint64_t offset, const void* buffer, size_t count, int writeError) {
@@ -336,7 +343,7 @@ bool TORQDiskPageManager::ReadPage(TORQPage& page) {
   if (page.PageSize() == header_.PageSize) page.AllocateBufferForOverwrite();
   else page.AllocateBuffer();
   try {
-    file_.Read(PagePosition(page.PageNo), page.Buffer(), header_.PageSize, 20299);
+    ReadFile(PagePosition(page.PageNo), page.Buffer(), header_.PageSize, 20299);
   } catch (const std::exception&) {
     if (fresh) page.ZeroBuffer();
     page.Header().SetChangeCounter(kFreedChangeCounter);
@@ -406,8 +413,9 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
         // Synced before the end is journaled: safe against power loss too.
         file_.Flush();
         CommitPoint("pages-written");
-        commitActive_ = false;
+        // Until its end is journaled the commit can still be undone.
         journal_->EndCommit(sessionId);
+        commitActive_ = false;
         CommitPoint("commit-journaled");
       }
     } catch (...) {
@@ -420,14 +428,32 @@ void TORQDiskPageManager::CommitSession(int32_t sessionId) {
           UndoCommitInProcess();
         } catch (...) {
         }
+      } else if (journaled) {
+        // The journal failed before any page was written: only the state
+        // byte changed.
+        try {
+          SetState(kStateConsistent);
+        } catch (...) {
+        }
       }
       commitActive_ = false;
       throw;
     }
-    ReadHeader();
-    header_.CommitCounter += 1;
-    SetState(kStateConsistent);
-    if (journaled) TidyJournal();
+    // The commit is whole on disk: what fails from here on is owed to the
+    // file, not reported as a failed commit.
+    try {
+      ReadHeader();
+      header_.CommitCounter += 1;
+      SetState(kStateConsistent);
+    } catch (const std::exception&) {
+      stateOwed_ = true;
+    }
+    if (journaled) {
+      try {
+        TidyJournal();
+      } catch (const std::exception&) {
+      }
+    }
   } catch (...) {
     UnlockFile();
     throw;
@@ -455,6 +481,19 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
     SetState(kStateConsistent);
     TidyJournal();
   } catch (...) {
+    // A file that cannot take the rollback now (a full disk): the session's
+    // pages go all the same, its allocations stay in the journal, which
+    // gives them back when it is replayed. A misuse (a page still handed
+    // out) leaves the lists as they were.
+    SessionPages& pages = Session(sessionId);
+    bool discard = true;
+    for (size_t i = 0; i < pages.Private.Count(); ++i)
+      if (pages.Private.At(i)->UseCount > 0 || !pages.Private.At(i)->Dirty) discard = false;
+    if (discard) {
+      pages.Private.TakeAll();
+      pages.Allocated.clear();
+      pages.Freed.clear();
+    }
     UnlockFile();
     throw;
   }
@@ -478,7 +517,7 @@ void TORQDiskPageManager::ValidateAgainstFile(TORQPage& page) {
   uint8_t counter[4];
   int32_t onDisk = kFreedChangeCounter;
   try {
-    file_.Read(PagePosition(page.PageNo) + kPhChangeCounter, counter, 4, 20197);
+    ReadFile(PagePosition(page.PageNo) + kPhChangeCounter, counter, 4, 20197);
     onDisk = le::GetI32(counter);
   } catch (const std::exception&) {
   }
@@ -519,7 +558,7 @@ void TORQDiskPageManager::ReadMapPage(int32_t pageNo, uint8_t* buffer) {
       return;
     }
   }
-  file_.Read(PagePosition(pageNo), buffer, header_.PageSize, 20299);
+  ReadFile(PagePosition(pageNo), buffer, header_.PageSize, 20299);
   if (keep) mapPages_[pageNo].assign(buffer, buffer + header_.PageSize);
 }
 

@@ -140,12 +140,25 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   // Before-image of a page the running commit is about to change.
   void Protect(int32_t pageNo);
   void BeginCommitJournal(int32_t sessionId);
+  // Puts the file back from the journal after a commit failed in this
+  // process. When that fails too the undo is owed: the file lock stays
+  // taken and every later change of the file tries it first (closing, or
+  // the next opener once this process is gone, too). A state byte a
+  // finished commit could not write back is written the same way.
   void UndoCommitInProcess();
+  void SettleOwedUndo();
   void CloseJournal();
   // After a commit or rollback: cut back, or start afresh when overgrown.
   void TidyJournal();
   // The state byte: 1 while a change of several writes is under way.
   void SetState(uint8_t state);
+
+  // Read-only handles (disk_page_manager_overlay.cpp): the before-images
+  // of a commit a dead writer left unfinished lie over the file.
+  void ReadFile(uint64_t position, void* buffer, size_t count, int readError);
+  // Given the header as on disk: starts or drops the overlay as the file
+  // asks; true when an overlay lies over the file afterwards.
+  bool RefreshOverlay(const TORQMainHeader& onDisk);
 
   TORQDatabaseFile file_;
   uint64_t base_ = 0;
@@ -166,8 +179,13 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   int fileLockCount_ = 0;
   uint64_t fileLockPosition_ = kFileLockByte;
 
+  std::map<uint64_t, std::string> overlay_;  // file position -> before-image
+  int32_t overlayCommitCounter_ = 0;         // of the file the overlay was read for
+  bool deadWriterJournal_ = false;           // state byte 1 left by a writer whose journal settles it
   std::unique_ptr<TORQRollbackJournal> journal_;
   bool commitActive_ = false;
+  bool undoOwed_ = false;
+  bool stateOwed_ = false;  // a finished commit could not write state byte 2
   bool commitJournalSynced_ = false;
   std::set<int32_t> protected_;  // pages of the running commit journaled or new
   uint64_t commitFileSize_ = 0;

@@ -33,9 +33,22 @@ bool TORQDiskPageManager::EnsureJournal() {
 }
 
 void TORQDiskPageManager::CloseJournal() {
+  if (stateOwed_ && !readOnly_) {
+    try {
+      LockFile(20232);
+      try {
+        SettleOwedUndo();
+      } catch (...) {
+      }
+      UnlockFile();
+    } catch (const std::exception&) {
+    }
+  }
   if (!journal_ || !journal_->IsOpen()) return;
   try {
-    if (!journal_->HasPending()) {
+    // A journal with work owed to the file (pages to give back, a commit to
+    // undo, a state byte to write) is replayed, or stays for the next opener.
+    if (!journal_->HasPending() && !undoOwed_ && !stateOwed_) {
       journal_->CloseAndDelete();
     } else if (!readOnly_) {
       // Sessions that never settled their pages: give them back now.
@@ -74,6 +87,7 @@ void TORQDiskPageManager::DeleteDeadJournals() {
 }
 
 void TORQDiskPageManager::RecoverIfInterrupted() {
+  SettleOwedUndo();
   if (fileLockCount_ == 1 && header_.State == kStateCommitting && !readOnly_) {
     RecoverDeadJournals();
     ReadHeader();
@@ -171,14 +185,44 @@ void TORQDiskPageManager::BeginCommitJournal(int32_t sessionId) {
 
 void TORQDiskPageManager::UndoCommitInProcess() {
   commitActive_ = false;
-  std::string bytes = journal_->ReadAll();
-  TORQJournalContent content = TORQRollbackJournal::Parse(bytes);
+  // The cache may hold pages of the commit: they go even when the file
+  // cannot be put back yet.
+  ForgetMapPages();
+  DiscardAllCachedPages();
+  if (!undoOwed_) {
+    // Until the file is put back no other process may build on it: the
+    // file lock stays taken (the count the caller releases aside).
+    undoOwed_ = true;
+    ++fileLockCount_;
+  }
+  const TORQJournalContent content = TORQRollbackJournal::Parse(journal_->ReadAll());
   if (content.OpenCommit) WriteBack(file_, content);
   ForgetMapPages();  // written back behind the kept copies
-  journal_->CommitUndone();
   DiscardAllCachedPages();
-  ReadHeader();
-  if (header_.State != kStateConsistent) SetState(kStateConsistent);
+  try {
+    journal_->CommitUndone();
+  } catch (const std::exception&) {
+    // A journal that cannot say so would have the file put back again
+    // over later commits: it goes (pages it kept pending may stay marked).
+    journal_->CloseAndDelete();
+  }
+  undoOwed_ = false;
+  --fileLockCount_;
+  try {
+    ReadHeader();
+    if (header_.State != kStateConsistent) SetState(kStateConsistent);
+  } catch (const std::exception&) {
+    stateOwed_ = true;
+  }
+}
+
+void TORQDiskPageManager::SettleOwedUndo() {
+  if (undoOwed_ && journal_ && journal_->IsOpen()) UndoCommitInProcess();
+  if (stateOwed_) {
+    ReadHeader();
+    SetState(kStateConsistent);
+    stateOwed_ = false;
+  }
 }
 
 }  // namespace duz

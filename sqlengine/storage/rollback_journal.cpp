@@ -199,4 +199,16 @@ std::optional<os::File> ClaimDeadJournal(const std::string& path) {
   }
 }
 
+std::optional<std::string> ReadDeadJournal(const std::string& path) {
+  try {
+    os::File f = os::File::Open(path, os::FileAccess::Read, os::FileShare::DenyNone, os::FileCreate::OpenExisting);
+    if (!f.Lock(0, 1)) return std::nullopt;
+    std::string bytes(f.Size(), '\0');
+    bytes.resize(f.ReadAt(0, bytes.data(), bytes.size()));
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace duz

@@ -104,5 +104,8 @@ class TORQRollbackJournal {
 // lock, so no one else replays it meanwhile. nullopt while the owner lives
 // (or the file vanished).
 std::optional<os::File> ClaimDeadJournal(const std::string& path);
+// The bytes of a journal whose owner is gone, read without writing
+// anything; nullopt while the owner lives (or the file vanished).
+std::optional<std::string> ReadDeadJournal(const std::string& path);
 
 }  // namespace duz

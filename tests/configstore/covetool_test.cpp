@@ -67,6 +67,40 @@ TEST(CovetoolTest, CreateSetAndDumpRoundTrip) {
   EXPECT_NE(Tool("dump " + (dir / "s.fnc") + " --password qerix", dir.str()).out.find("\"A\": 3"), std::string::npos);
 }
 
+// The records part of a dump, whitespace outside strings removed.
+std::string Records(const std::string& dump) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = dump.find("\"records\""); i < dump.size(); ++i) {
+    const char c = dump[i];
+    if (c == '"' && dump[i - 1] != '\\') quoted = !quoted;
+    if (quoted || (c != ' ' && c != '\n')) out += c;
+  }
+  return out;
+}
+
+// A memo is dumped as text only when its bytes are text of the code page; a
+// formatted memo holding undefined bytes and NUL, or a memo given such bytes
+// as text, comes out as base64 and loads back unchanged.
+TEST(CovetoolTest, MemosThatAreNotCodePageTextDumpAsBase64) {
+  ::duz::test::TempDir dir;
+  // "{\rtf1 " 81 8D 8F 90 9D 00 FF 00 "}", then "café " 81 given as text.
+  std::ofstream(dir / "memos.json") << R"js({"tables":[{"name":"M","fields":[{"name":"N","type":"ftInteger"},
+   {"name":"Notes","type":"ftMemo"},{"name":"Rtf","type":"ftFmtMemo"}],
+   "records":[{"N":1,"Notes":"Espèce","Rtf":{"base64":"e1xydGYxIIGNj5CdAP8AfQ=="}},
+    {"N":2,"Notes":"café \u0081","Rtf":"{\\rtf1 plain}"}]}]})js";
+  ASSERT_EQ(Tool("create " + (dir / "m.fnc") + " --spec " + (dir / "memos.json"), dir.str()).code, 0);
+  ToolRun dump = Tool("dump " + (dir / "m.fnc"), dir.str());
+  ASSERT_EQ(dump.code, 0) << dump.out;
+  const std::string expected =
+      R"js("records":[{"N":1,"Notes":"Espèce","Rtf":{"base64":"e1xydGYxIIGNj5CdAP8AfQ=="}},)js"
+      R"js({"N":2,"Notes":{"base64":"Y2Fm6SCB"},"Rtf":"{\\rtf1 plain}"}]}]})js";
+  EXPECT_EQ(Records(dump.out), expected) << dump.out;
+  std::ofstream(dir / "dump.json") << dump.out;
+  ASSERT_EQ(Tool("create " + (dir / "again.fnc") + " --spec " + (dir / "dump.json"), dir.str()).code, 0);
+  EXPECT_EQ(Records(Tool("dump " + (dir / "again.fnc"), dir.str()).out), expected);
+}
+
 TEST(CovetoolTest, FailuresAndBadUsage) {
   ::duz::test::TempDir dir;
   std::ofstream(dir / "tables.json") << kStoreJson;

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,18 @@ TEST(CodePage, EveryByteSurvivesBothRoundTrips) {
   EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
   EXPECT_EQ(Utf16ToCp1252(Cp1252ToUtf16(all)), all);
   EXPECT_EQ(Cp1252ToUtf16("\x80\x9F"), u"\u20AC\u0178");
+}
+
+// Text for any reader: the bytes the published Windows-1252 table defines,
+// NUL aside. The table leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined.
+TEST(CodePage, TextIsWhatTheCodePageDefines) {
+  const std::set<int> notText = {0x00, 0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(IsCp1252Text(std::string(1, static_cast<char>(b))), notText.count(b) == 0) << b;
+  EXPECT_TRUE(IsCp1252Text(""));
+  EXPECT_TRUE(IsCp1252Text(kEspece + "\r\n\t\x80\xFF"));
+  EXPECT_FALSE(IsCp1252Text("{\\rtf1 \x90}"));
+  EXPECT_FALSE(IsCp1252Text(std::string("ab\0", 3)));
 }
 
 TEST(CodePage, UnmappableAndInvalidInputBecomesQuestionMarks) {

@@ -83,7 +83,12 @@ Json SlotToJson(uint8_t type, const uint8_t* slot, size_t size) {
 }
 
 Json BlobToJson(uint8_t type, const std::vector<uint8_t>& content) {
-  if (IsMemo(type)) return Json::MakeString(Cp1252ToUtf8(std::string(content.begin(), content.end())));
+  // A memo is text only when its bytes are: a formatted memo may hold any
+  // byte, and a dump must give it back unchanged.
+  if (IsMemo(type)) {
+    const std::string bytes(content.begin(), content.end());
+    if (IsCp1252Text(bytes)) return Json::MakeString(Cp1252ToUtf8(bytes));
+  }
   Json o = Json::MakeObject();
   o.Add("base64", Json::MakeString(Base64Encode(content)));
   return o;

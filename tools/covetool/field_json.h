@@ -1,7 +1,8 @@
 // Field values of a store as JSON and back, in the tools' common value
 // forms: text as UTF-8, numbers, true/false, "YYYY-MM-DD", "HH:MM:SS.mmm",
-// "YYYY-MM-DDTHH:MM:SS.mmm", memo text as a string, other BLOBs as
-// {"base64": "..."}.
+// "YYYY-MM-DDTHH:MM:SS.mmm", memo text as a string, other BLOBs and memos
+// whose bytes are not all Windows-1252 text as {"base64": "..."}. A memo
+// loads from either form.
 #pragma once
 
 #include <cstdint>

@@ -25,19 +25,19 @@ bool WideMemoAsText(const std::string& bytes, std::string& text) {
   for (size_t i = 0; i < wide.size(); ++i)
     wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
   text = Utf16ToCp1252(wide);
-  return Cp1252ToUtf16(text) == wide;
+  return IsCp1252Text(text) && Cp1252ToUtf16(text) == wide;
 }
 
 }  // namespace
 
 // A memo is written as text only when the text reads back into the same
-// bytes; a memo holding anything else (binary data in a formatted memo,
-// characters outside the code page) goes out as base64 so that a dump loses
+// bytes for any reader of the code page; a memo holding anything else
+// (binary data in a formatted memo, NUL, the bytes the code page leaves
+// undefined, characters outside it) goes out as base64 so that a dump loses
 // nothing.
 Json BlobToJson(const std::string& bytes, uint8_t baseType) {
   if (baseType == bftClob) {
-    std::string utf8 = Cp1252ToUtf8(bytes);
-    if (Utf8ToCp1252(utf8) == bytes) return Json::MakeString(std::move(utf8));
+    if (IsCp1252Text(bytes)) return Json::MakeString(Cp1252ToUtf8(bytes));
   } else if (baseType == bftWideClob) {
     std::string text;
     if (WideMemoAsText(bytes, text)) return Json::MakeString(Cp1252ToUtf8(text));

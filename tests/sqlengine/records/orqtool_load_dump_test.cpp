@@ -131,9 +131,10 @@ TEST(OrqtoolLoadDump, EveryTypeIndexesAndBlobsRoundTrip) {
 }
 
 // A memo whose bytes are not text of the code page (a wide memo holding a
-// character Windows-1252 lacks, an odd byte count) is dumped as base64, so
-// that loading the dump gives back the same bytes; memos may be loaded in
-// either form.
+// character Windows-1252 lacks, an odd byte count, a formatted memo holding
+// bytes the code page leaves undefined or NUL) is dumped as base64, so that
+// loading the dump gives back the same bytes; memos may be loaded in either
+// form.
 TEST(OrqtoolLoadDump, MemosThatAreNotCodePageTextDumpAsBase64) {
   const std::string chinese("\x2D\x4E\x41\x00", 4);  // U+4E2D then 'A', UTF-16LE
   const std::string odd("\x41\x00\x42", 3);
@@ -141,14 +142,24 @@ TEST(OrqtoolLoadDump, MemosThatAreNotCodePageTextDumpAsBase64) {
   const std::string db = dir / "d.fdb", in = dir / "s.json", out = dir / "out.json";
   WriteText(in, R"({"tables":[{"name":"M","fields":[{"name":"W","type":"WIDEMEMO"},{"name":"F","type":"FORMATTEDMEMO"}],)"
                 R"("rows":[[{"base64":")" + Base64(chinese) + R"("},{"base64":"bWVtbw=="}],)"
-                R"([{"base64":")" + Base64(odd) + R"("},"texte"]]}]})");
+                R"([{"base64":")" + Base64(odd) + R"("},"texte"],)"
+                // "{\rtf1 " 81 8D 8F 90 9D 00 FF 00 "}", and "café " 81 given as text
+                R"([null,{"base64":"e1xydGYxIIGNj5CdAP8AfQ=="}],[null,"café \u0081"]]}]})");
   ASSERT_EQ(RunTool("create " + db), 0);
   ASSERT_EQ(RunTool("load " + db + " --spec " + in), 0);
   std::string dumped;
   ASSERT_EQ(RunTool("dump " + db, &dumped, out), 0);
   const std::string rows = Compact(dumped).substr(Compact(dumped).find("\"rows\""));
-  EXPECT_EQ(rows, R"("rows":[[{"base64":")" + Base64(chinese) + R"("},"memo"],[{"base64":")" + Base64(odd) +
-                      R"("},"texte"]]}]})");
+  const std::string expected = R"("rows":[[{"base64":")" + Base64(chinese) + R"("},"memo"],[{"base64":")" +
+                               Base64(odd) + R"("},"texte"],[null,{"base64":"e1xydGYxIIGNj5CdAP8AfQ=="}],)"
+                               R"([null,{"base64":"Y2Fm6SCB"}]]}]})";
+  EXPECT_EQ(rows, expected);
+  // The dump loads into a new file that dumps the same.
+  const std::string again = dir / "again.fdb", out2 = dir / "out2.json";
+  ASSERT_EQ(RunTool("create " + again), 0);
+  ASSERT_EQ(RunTool("load " + again + " --spec " + out), 0);
+  ASSERT_EQ(RunTool("dump " + again, &dumped, out2), 0);
+  EXPECT_EQ(Compact(dumped).substr(Compact(dumped).find("\"rows\"")), expected);
 }
 
 TEST(OrqtoolLoadDump, BadInput) {

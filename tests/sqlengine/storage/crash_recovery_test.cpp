@@ -17,6 +17,7 @@
 #include "sqlengine/api/orq_query.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/table/table_checker.h"
+#include "script_and_rows.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -40,7 +41,7 @@ std::string InsertScript(int first, int count, const std::string& table = "T", b
 
 const std::string kUpdateScript = "START TRANSACTION; UPDATE T SET V = V + 1; DELETE FROM T WHERE ID <= 20; COMMIT;";
 
-using RowMap = std::map<long, long>;  // ID -> V
+using test::RowMap;  // ID -> V
 
 RowMap BaseRows() {
   RowMap rows;
@@ -66,13 +67,7 @@ class CrashRecovery : public ::testing::Test {
     basePages = UsedPages();
   }
 
-  static void Exec(const std::string& database, const std::string& script) {
-    TORQQuery q;
-    q.SetDatabaseName(database);
-    q.SetParamCheck(false);
-    q.SetSQL(script);
-    q.ExecSQL();
-  }
+  static void Exec(const std::string& database, const std::string& script) { test::ExecScript(database, script); }
 
   std::unique_ptr<CrashChild> OpenChild() {
     auto child = std::make_unique<CrashChild>();
@@ -88,23 +83,17 @@ class CrashRecovery : public ::testing::Test {
     return answer == "eof" && child->Wait() == -1;
   }
 
-  // Opens the file as the program does and reads T.
-  RowMap Rows() {
+  // Opens the file as the program does (or read-only) and reads T.
+  RowMap Rows(bool readOnly = false) {
     TORQDatabase db;
     db.SetDatabaseName("reader");
     db.SetDatabaseFileName(path);
     db.SetPassword(kPassword);
     db.SetMultiUser(true);
+    db.SetReadOnly(readOnly);
     db.SetSilentMode(true);
     db.Open();
-    TORQQuery q;
-    q.SetDatabaseName("reader");
-    q.SetSQL("SELECT ID, V FROM T");
-    q.Run();
-    RowMap rows;
-    for (q.First(); !q.Eof(); q.Next())
-      rows[q.EngineFieldValue("ID").AsInt64()] = q.EngineFieldValue("V").AsInt64();
-    q.Close();
+    const RowMap rows = test::ReadIdValues("reader");
     db.Close();
     return rows;
   }
@@ -122,6 +111,9 @@ class CrashRecovery : public ::testing::Test {
     db.OpenDatabase(path, {kPassword, 1}, true, false, true);
     return TORQTableChecker::CheckDatabase(db);
   }
+
+  // The file's own state byte (a read-only open shows the settled state).
+  int StateByteOnDisk() { return static_cast<uint8_t>(test::ReadWholeFile(path).at(42)); }
 
   size_t Journals() { return TORQRollbackJournal::JournalsOf(path).size(); }
 
@@ -165,13 +157,41 @@ TEST_F(CrashRecovery, KilledAtEachMomentOfACommit) {
     SetUp();
     ASSERT_TRUE(KillAt(c.point, c.nth, c.insert ? InsertScript(1001, 200) : kUpdateScript));
     EXPECT_EQ(Journals(), 1u) << "the dead writer's journal stays for the next open";
-    EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+    EXPECT_EQ(StateByteOnDisk(), 1);
     const RowMap rows = Rows();
     EXPECT_EQ(rows, c.kept ? (c.insert ? inserted : updated) : BaseRows());
     ExpectSettled();
     if (!c.kept) {
       EXPECT_EQ(UsedPages(), basePages) << "the dead writer's pages are free again";
     }
+  }
+}
+
+// A read-only open (the checker's among them) writes nothing, so it cannot
+// replay a dead writer's journal: it reads the before-images of the commit
+// the writer left unfinished instead, and sees the last committed state. The
+// file stays as the writer left it until a writable open settles it.
+TEST_F(CrashRecovery, ReadOnlyOpensSeeTheCommittedStateOfADeadWritersFile) {
+  RowMap updated;
+  for (int id = 21; id <= kBaseRows; ++id) updated[id] = 1;
+  struct Case {
+    const char* point;
+    bool kept;
+  };
+  for (const Case& c : {Case{"journal-written", false}, Case{"pages-half-written", false},
+                        Case{"pages-written", false}, Case{"commit-journaled", true}}) {
+    SCOPED_TRACE(c.point);
+    SetUp();
+    ASSERT_TRUE(KillAt(c.point, 1, kUpdateScript));
+    const std::string before = test::ReadWholeFile(path);
+    EXPECT_EQ(Rows(true), c.kept ? updated : BaseRows());
+    const test::ToolResult check = test::RunTool(DUZ_BIN_DIR, "orqtool", dir, {"check", path, "--password", kPassword});
+    EXPECT_EQ(check.exit, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "ok\n");
+    EXPECT_EQ(test::ReadWholeFile(path), before) << "a read-only open wrote to the file";
+    EXPECT_EQ(Journals(), 1u);
+    EXPECT_EQ(Rows(), c.kept ? updated : BaseRows());
+    ExpectSettled();
   }
 }
 
@@ -207,7 +227,7 @@ TEST_F(CrashRecovery, LiveWritersKeepTheirPagesAndDeadOnesAreUndoneByTheNextComm
   // Another table: the live writer's transaction holds T against writers.
   EXPECT_EQ(dying->Call("sql " + InsertScript(3001, 100, "T2")), "eof");
   EXPECT_EQ(dying->Wait(), -1);
-  EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).State, 1);
+  EXPECT_EQ(StateByteOnDisk(), 1);
 
   ASSERT_EQ(alive->Call("sql COMMIT;"), "ok");
   ASSERT_EQ(alive->Call("close"), "ok");
