@@ -3,43 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
+
+#include "platform/folded_names.h"
 
 namespace duz::os::detail {
 namespace {
-
-// File names on disk are compared with ASCII case folding only: names may be
-// UTF-8 on disk while the callers pass Windows-1252, so folding other bytes
-// could join names that differ.
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Hash and equality of names without regard to ASCII letter case, usable
-// with any string view, so that a lookup copies nothing. The hash is not
-// declared noexcept: the standard library then keeps each name's hash in its
-// node instead of hashing the names again while it walks a bucket or grows.
-struct FoldedHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const {
-    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<unsigned char>(Fold(c))) * 0x100000001b3ull;
-    return static_cast<size_t>(h);
-  }
-};
-struct FoldedEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-  }
-};
 
 // What tells that a folder's entries may have changed since it was listed.
 // Time stamps alone are too coarse for changes made within one clock tick;
@@ -65,24 +36,7 @@ bool StampOf(const std::string& dir, Stamp& s) {
 
 struct Listing {
   Stamp stamp;
-  // The names on disk, grouped by their folded form (nearly always one per
-  // group). One node per name: a folder may hold many thousands.
-  std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
-
-  void Add(std::string_view name) {
-    const auto [from, to] = names.equal_range(name);
-    for (auto it = from; it != to; ++it)
-      if (*it == name) return;
-    names.emplace(name);
-  }
-  void Remove(std::string_view name) {
-    const auto [from, to] = names.equal_range(name);
-    for (auto it = from; it != to; ++it)
-      if (*it == name) {
-        names.erase(it);
-        return;
-      }
-  }
+  FoldedNameSet names;
 };
 
 // Enough for the folders one operation works in; beyond it, start afresh.
@@ -103,26 +57,26 @@ bool List(const std::string& dir, Listing& listing) {
   if (!StampOf(dir, listing.stamp)) return false;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
   if (!d) return false;
-  listing.names.clear();
+  listing.names.Clear();
   // Names on disk are distinct: no need to look for each before adding it.
   while (dirent* e = ::readdir(d.get())) {
     std::string_view n(e->d_name);
     if (n == "." || n == "..") continue;
-    listing.names.emplace(n);
+    listing.names.AddNew(n);
   }
   return true;
 }
 
 // dir and name of a resolved path, dir spelled as ResolvePath spells the
 // folders it looks in.
-void Split(std::string path, std::string& dir, std::string& name) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+void Split(std::string_view path, std::string& dir, std::string& name) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
+  if (slash == std::string_view::npos) {
     dir.clear();
     name = path;
   } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
+    dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
     name = path.substr(slash + 1);
   }
 }
@@ -149,10 +103,7 @@ bool FindNameIgnoringCase(const std::string& dir, std::string_view name, std::st
     it = folders.find(dir);
   }
   if (isFolder) *isFolder = true;
-  const auto [from, to] = it->second.names.equal_range(name);
-  if (from == to) return false;
-  found = *std::min_element(from, to);
-  return true;
+  return it->second.names.Find(name, found);
 }
 
 FolderChange::FolderChange(const std::string& resolvedPath, bool listedJustNow) {
@@ -172,9 +123,9 @@ void FolderChange::Apply(bool added) {
   auto it = Folders().find(dir_);
   if (it == Folders().end()) return;
   if (added)
-    it->second.Add(name_);
+    it->second.names.Add(name_);
   else
-    it->second.Remove(name_);
+    it->second.names.Remove(name_);
   if (!StampOf(dir_, it->second.stamp)) Folders().erase(it);
 }
 

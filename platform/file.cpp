@@ -15,7 +15,11 @@
 // write access", "denies read", "denies write". An opener first takes its own
 // bytes, then probes (F_OFD_GETLK) the bytes that would conflict with it; on a
 // conflict it closes again. Claiming before probing means two racing openers
-// cannot both miss each other (at worst both fail, and callers retry).
+// cannot both miss each other (at worst both fail, and callers retry). An
+// exclusive opener conflicts with every other one, so when its descriptor can
+// write it takes an exclusive OFD lock on all four bytes instead: one step
+// that fails when any other handle has claimed a byte, and that every later
+// opener's probe finds.
 // Limits: a descriptor that cannot be opened for reading (write-only
 // permission) cannot take the shared locks and is seen only in-process; a
 // file without write permission is opened read-only, whose byte-range locks
@@ -164,7 +168,13 @@ bool AnyHeldByOther(int fd, ShareBytes bytes) {
 
 // Claims the opener's bytes on fd, then probes for openers of other
 // descriptions that conflict with it.
-bool ClaimShare(int fd, bool canRead, const Opener& me) {
+bool ClaimShare(int fd, int fdMode, const Opener& me) {
+  if (fdMode == O_RDWR && me.deniesRead && me.deniesWrite) {
+    if (OfdLock(fd, F_OFD_SETLK, F_WRLCK, kHasRead, kDeniesWrite - kHasRead + 1) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    // No locks on this file system: what the shared claims see below.
+  }
+  const bool canRead = fdMode != O_WRONLY;
   auto bit = [](off_t b) { return ShareBytes{1} << (b - static_cast<off_t>(kShareBase)); };
   if (canRead) {
     ShareBytes mine = 0;
@@ -230,9 +240,11 @@ File::~File() { Close(); }
 
 File File::Open(const std::string& path, FileAccess access, FileShare share, FileCreate create) {
   bool listed = false;
-  const std::string resolved =
-      create == FileCreate::CreateNew ? detail::ResolveNewPath(path, &listed) : ResolvePath(path);
-  const std::string what = "open '" + resolved + "'";
+  std::string resolved = create == FileCreate::CreateNew ? detail::ResolveNewPath(path, &listed) : ResolvePath(path);
+  // The error text is built only on failure: most opens succeed.
+  auto fail = [&resolved](int code, const char* why = "") -> EOSError {
+    return EOSError(code, "open '" + resolved + "'" + why);
+  };
   int createFlags = 0;
   switch (create) {
     case FileCreate::CreateNew:
@@ -247,7 +259,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
       break;
   }
   const bool truncate = create == FileCreate::CreateAlways || create == FileCreate::TruncateExisting;
-  if (truncate && access == FileAccess::Read) throw EOSError(EACCES, what + " (truncation needs write access)");
+  if (truncate && access == FileAccess::Read) throw fail(EACCES, " (truncation needs write access)");
 
   // The descriptor is opened for reading and writing whenever the file allows
   // it, so that it can take exclusive locks; the handle's access is enforced
@@ -257,7 +269,7 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
   // A file created here is a new regular file: no FIFO to guard against.
   const int nonBlock = create == FileCreate::CreateNew ? 0 : O_NONBLOCK;
   if (createFlags)
-    if (int e = detail::FileFaultFor(FileOp::Create, resolved); e >= 0) throw EOSError(e, what);
+    if (int e = detail::FileFaultFor(FileOp::Create, resolved); e >= 0) throw fail(e);
   std::optional<detail::FolderChange> change;
   if (createFlags) change.emplace(resolved, listed);
   int fd = ::open(resolved.c_str(), O_RDWR | O_CLOEXEC | nonBlock | createFlags, 0666);
@@ -271,24 +283,24 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
       fd = ::open(resolved.c_str(), fdMode | O_CLOEXEC | nonBlock | createFlags, 0666);
     }
   }
-  if (fd < 0) throw EOSError(errno, what);
+  if (fd < 0) throw fail(errno);
   if (change) change->Added();
 
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
-    throw EOSError(e, what);
+    throw fail(e);
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw EOSError(EISDIR, what);
+    throw fail(EISDIR);
   }
   // The read-only attribute refuses writers, even to a privileged user, as
   // on Windows.
   if ((access != FileAccess::Read || truncate) && (st.st_mode & S_IWUSR) == 0 && S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EOSError(EACCES, what + " (read-only file)");
+    throw fail(EACCES, " (read-only file)");
   }
   if (nonBlock)
     if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -307,11 +319,11 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     InodeState& state = reg.inodes[key];
     bool conflict =
         std::any_of(state.openers.begin(), state.openers.end(), [&](const Opener& o) { return Conflicts(me, o); });
-    if (!conflict) conflict = !ClaimShare(fd, fdMode != O_WRONLY, me);
+    if (!conflict) conflict = !ClaimShare(fd, fdMode, me);
     if (conflict) {
       ::close(fd);
       if (state.openers.empty() && state.locks.empty()) reg.inodes.erase(key);
-      throw EOSError(EBUSY, what + " (in use by another handle or process)");
+      throw fail(EBUSY, " (in use by another handle or process)");
     }
     me.id = reg.nextId++;
     state.openers.push_back(me);
@@ -319,12 +331,12 @@ File File::Open(const std::string& path, FileAccess access, FileShare share, Fil
     f.fd_ = fd;
     f.id_ = me.id;
   }
-  f.path_ = resolved;
+  f.path_ = std::move(resolved);
   f.access_ = access;
   if (truncate && ::ftruncate(fd, 0) != 0) {
     int e = errno;
     f.Close();
-    throw EOSError(e, "truncate '" + resolved + "'");
+    throw EOSError(e, "truncate '" + f.path_ + "'");
   }
   return f;
 }

@@ -128,10 +128,12 @@ std::string ExtractFileName(std::string_view path) {
   return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
 }
 
-std::string ExtractFilePath(std::string_view path) {
+size_t FilePathLength(std::string_view path) {
   size_t p = LastDelimiter(path, false);
-  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+  return p == std::string_view::npos ? 0 : p + 1;
 }
+
+std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, FilePathLength(path))); }
 
 std::string ExtractFileDir(std::string_view path) {
   size_t p = LastDelimiter(path, false);

@@ -16,6 +16,7 @@ std::string ResolvePath(std::string_view path);
 // Delphi-style helpers; both '\' and '/' count as separators.
 std::string ExtractFileName(std::string_view path);   // after the last separator or ':'
 std::string ExtractFilePath(std::string_view path);   // up to and including the last separator
+size_t FilePathLength(std::string_view path);         // ExtractFilePath(path).size(), nothing copied
 std::string ExtractFileDir(std::string_view path);    // ExtractFilePath without the trailing separator
 std::string ExtractFileExt(std::string_view path);    // ".ext" of the file name, or ""
 std::string ChangeFileExt(std::string_view path, std::string_view ext);

@@ -116,6 +116,7 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
 
   std::lock_guard<std::recursive_mutex> guard(ExtractionLock());
   removableFolders_.clear();
+  lastFolderKnown_ = false;
   readyFolders_.clear();
   entryTimes_.clear();
   processed_ = 0;
@@ -130,6 +131,9 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
     }
   OverallProgress(0, TZKProgressPhase::ppStart);
 
+  // The base folder with its delimiter, made again only when an event
+  // handler changes BaseDir.
+  std::string base, baseOf;
   for (size_t i = 0; i < items_.size() && !cancel_; ++i) {
     if (!items_[i].Selected) continue;
     bool stop = false;
@@ -140,8 +144,13 @@ void TZKBaseArchiver::ExtractByMask(const std::string& fileMask, uint32_t search
         bool confirm = true;
         if (OnConfirmProcessFile) OnConfirmProcessFile(displayName, confirm);
         if (!confirm) break;
-        const std::string base = BaseDir.empty() ? os::IncludeTrailingPathDelimiter(os::CurrentDir())
-                                                 : os::IncludeTrailingPathDelimiter(BaseDir);
+        if (BaseDir.empty()) {
+          base = os::IncludeTrailingPathDelimiter(os::CurrentDir());
+          baseOf.clear();
+        } else if (base.empty() || BaseDir != baseOf) {
+          base = os::IncludeTrailingPathDelimiter(BaseDir);
+          baseOf = BaseDir;
+        }
         FileProgress(displayName, 0, TZKProgressPhase::ppStart);
         if (cancel_) {
           stop = true;
@@ -218,7 +227,9 @@ void TZKBaseArchiver::ExtractEntry(size_t index, const std::string& displayName,
   const bool fullPath = name.find(':') != std::string::npos || name.find("\\\\") != std::string::npos;
   const std::string prefix = fullPath ? std::string() : base;
   if (Options.CreateDirs) {
-    const std::string folder = prefix + os::ExtractFilePath(name);
+    // Built in a buffer kept between entries: most folders are known ones.
+    std::string& folder = folderBuffer_;
+    folder.assign(prefix).append(name, 0, os::FilePathLength(name));
     errno = 0;
     if (!folder.empty() && !readyFolders_.contains(folder)) {
       if (!os::DirectoryExists(folder) && !os::ForceDirectories(folder))
@@ -310,11 +321,16 @@ os::File TZKBaseArchiver::CreateTarget(const std::string& target) {
 bool TZKBaseArchiver::TargetIsRemovable(const std::string& target) {
   // Asking the system walks its device tree; a folder's drive does not
   // change during one extraction.
-  const std::string folder = os::ExtractFilePath(target);
+  // Consecutive targets mostly share their folder: compared in place first.
+  const std::string_view folderView(target.data(), os::FilePathLength(target));
+  if (lastFolderKnown_ && folderView == lastFolder_) return lastFolderRemovable_;
+  std::string folder(folderView);
   const auto known = removableFolders_.find(folder);
-  if (known != removableFolders_.end()) return known->second;
-  const bool removable = ZKIsRemovableDrive(target);
+  const bool removable = known != removableFolders_.end() ? known->second : ZKIsRemovableDrive(target);
   removableFolders_.emplace(folder, removable);
+  lastFolder_ = std::move(folder);
+  lastFolderKnown_ = true;
+  lastFolderRemovable_ = removable;
   return removable;
 }
 

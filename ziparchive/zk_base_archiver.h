@@ -112,9 +112,13 @@ class TZKBaseArchiver {
   size_t processed_ = 0;
   size_t selectedCount_ = 0;
   std::unordered_map<std::string, bool> removableFolders_;  // during one ExtractByMask
+  std::string lastFolder_;  // the last one asked about, and its answer
+  bool lastFolderKnown_ = false;
+  bool lastFolderRemovable_ = false;
   // Destination folders found or created during one ExtractByMask: each is
   // looked for once, not once per file written into it.
   std::unordered_set<std::string> readyFolders_;
+  std::string folderBuffer_;
   // DOS date-times converted during one ExtractByMask (the conversion reads
   // the time zone each time; entries share few time stamps).
   std::unordered_map<uint32_t, std::time_t> entryTimes_;

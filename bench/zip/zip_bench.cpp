@@ -8,7 +8,7 @@
 //   zip_bench [--size-mb N] [--files N] [--runs K] [--keep DIR]
 // Exit status 1 when a tool fails or the two outputs differ.
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ptrace.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,8 +24,6 @@
 
 #include "bench/common/child_timing.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,23 +32,33 @@ constexpr const char* kPassword = "tulvasp";
 
 using Timing = duz::bench::ChildTiming;
 
-// Runs argv with its stdout sent to /dev/null; stderr is kept.
+// A traced program's peak memory is its own, not this process's (which
+// builds the archives). Leak checking cannot run in a traced process, and
+// memory figures of a sanitized build mean little: such builds are not
+// traced.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTraceChildren = false;
+#else
+constexpr bool kTraceChildren = true;
+#endif
+
+// Runs args with its stdout sent to /dev/null; stderr is kept.
 Timing RunChild(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  Timing t;
+  std::fflush(nullptr);  // the child must not write the parent's buffered output again
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return t;
+  const pid_t pid = fork();
+  if (pid < 0) return Timing{};
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    if (kTraceChildren) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  return duz::bench::WaitForChild(pid, start);
+  return duz::bench::WaitForTracedChild(pid, start);
 }
 
 // Deterministic text-like content: words from a random vocabulary, numbers,

@@ -121,6 +121,12 @@ const ShareCase kShareCases[] = {
     // The first handle's claims lie between the bytes the second one probes.
     {FileAccess::Write, FileShare::DenyRead, FileAccess::Write, FileShare::DenyRead, true},
     {FileAccess::Write, FileShare::DenyWrite, FileAccess::Write, FileShare::DenyRead, false},
+    // Exclusive write handles (the way extracted files are created) against
+    // openers that claim only some of the bytes, in both orders.
+    {FileAccess::Write, FileShare::Exclusive, FileAccess::Write, FileShare::DenyNone, false},
+    {FileAccess::Write, FileShare::DenyRead, FileAccess::Write, FileShare::Exclusive, false},
+    {FileAccess::Read, FileShare::DenyWrite, FileAccess::Write, FileShare::Exclusive, false},
+    {FileAccess::Write, FileShare::Exclusive, FileAccess::Read, FileShare::DenyRead, false},
 };
 
 const char* AccessWord(FileAccess a) { return a == FileAccess::Read ? "r" : a == FileAccess::Write ? "w" : "rw"; }

@@ -443,6 +443,20 @@ TEST_F(ZipExtract, EventsConfirmRenameAndCancel) {
   EXPECT_EQ(events, (std::vector<std::string>{"sub\\rename.txt 100", "big.bin 34", "big.bin 69"}));
 }
 
+TEST_F(ZipExtract, AHandlerMayMoveTheBaseFolderBetweenEntries) {
+  Kiln k(Archive({{.name = "a.txt", .data = "a"}, {.name = "b.txt", .data = "b"}, {.name = "c/d.txt", .data = "d"}}));
+  k.OnConfirmProcessFile = [&](const std::string& name, bool&) {
+    if (name == "b.txt") k.BaseDir = Out() + "/moved\\";
+  };
+  k.Open();
+  Extract(k);
+  EXPECT_EQ(ListTree(Out()), (std::vector<test::TreeItem>{{"a.txt", "a"},
+                                                         {"moved/", ""},
+                                                         {"moved/b.txt", "b"},
+                                                         {"moved/c/", ""},
+                                                         {"moved/c/d.txt", "d"}}));
+}
+
 TEST_F(ZipExtract, OneExtractionAtATimeInTheProcess) {
   std::vector<CraftEntry> entries;
   for (int i = 0; i < 20; ++i) entries.push_back({.name = "f" + std::to_string(i), .data = std::string(20'000, 'x')});
