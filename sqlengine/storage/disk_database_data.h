@@ -80,6 +80,11 @@ class TORQDiskDatabaseData {
   // Drops the table like DropTable and gives its name to the table `by`, in
   // one commit: a failure leaves both tables as they were.
   void ReplaceTable(const std::string& name, const std::string& by);
+  // Whoever keeps cursors open between statements (a prepared query's
+  // plan) says here how to let them go; an exclusive open asks for that
+  // first, so that tables this process keeps open for later do not refuse
+  // it. An empty function removes the owner's entry.
+  void SetIdleRelease(const void* owner, std::function<void()> release);
   // The first cursor of the process opens the files; every cursor takes
   // kind 0, or kind 6 for exclusive use.
   TORQDiskTableFiles& OpenTable(int32_t sessionId, const std::string& name, bool exclusive);
@@ -119,6 +124,7 @@ class TORQDiskDatabaseData {
   bool singleUserSlots_ = false;
   std::set<int32_t> fallbackSlots_;  // slots of read-only single-user sessions
   int tablesLockCount_ = 0;
+  std::map<const void*, std::function<void()>> idleRelease_;
 };
 
 }  // namespace duz
