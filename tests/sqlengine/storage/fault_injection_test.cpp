@@ -193,8 +193,9 @@ TEST_F(FaultInjection, CommitsAndRestructuresFailWhole) {
             // A record the statement could not add is reported by the
             // record operation's result code, with the system's reason after it.
             EXPECT_NE(what.find(std::strerror(f.error)), std::string::npos) << what;
-            if (what.find("Error adding record") == std::string::npos)
+            if (what.find("Error adding record") == std::string::npos) {
               EXPECT_NE(what.find(f.message), std::string::npos) << what;
+            }
             try {
               if (db.InTransaction()) db.Rollback();
             } catch (const std::exception&) {
