@@ -4,13 +4,17 @@
 // sales totals query (three members joined by UNION) runs for a sample of
 // documents the way the update runs it (deactivate, set the key, activate,
 // read the first row); SQLite runs the same text, prepared once and
-// re-bound per document. Prints the time per document and the ratio ours / SQLite, and
+// re-bound per document. Prints the CPU time per document and the ratio ours / SQLite, and
 // how the time per document grows from the first N to the last.
-//   totals_query_bench [--docs=2000,8000] [--queries=1000]
+// With --unindexed the document lines and services have no index on the
+// document key (in both engines).
+// The engines take turns for a few rounds and each keeps its best one.
+//   totals_query_bench [--docs=2000,8000] [--queries=1000] [--rounds=3] [--unindexed]
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,14 +47,14 @@ struct Column {
 struct Table {
   std::string Name;
   std::vector<Column> Columns;
-  std::string IndexColumn;
+  std::string IndexColumn;  // empty: no index
   std::vector<std::vector<Value>> Rows;
 };
 
 // Sales: 80 % invoices (a tenth of them exempt), the rest without invoice;
 // 60 % paid in cash; one to four lines over 500 products at three rates;
 // three sales in ten with one or two services.
-std::vector<Table> Documents(int docs) {
+std::vector<Table> Documents(int docs, bool unindexed) {
   std::mt19937 rng(2026);
   auto pick = [&](int n) { return static_cast<int64_t>(rng() % static_cast<unsigned>(n)); };
   const std::string cash = Utf8ToCp1252("Espèce"), cheque = Utf8ToCp1252("Chèque");
@@ -85,6 +89,7 @@ std::vector<Table> Documents(int docs) {
     if (pick(10) < 3)
       for (int64_t n = 1 + pick(2); n > 0; --n) services.Rows.push_back({d, static_cast<double>(pick(5000)) / 100});
   }
+  if (unindexed) lines.IndexColumn = services.IndexColumn = "";
   return {rates, products, clients, payments, sales, lines, services};
 }
 
@@ -110,7 +115,7 @@ void WriteOurs(const std::string& path, const std::vector<Table>& tables) {
   for (const Table& t : tables) {
     TORQTableMetadata m;
     for (const Column& c : t.Columns) m.Fields.Add(c.Name, c.Type, c.Size);
-    m.Indexes.Add("Idx_" + t.IndexColumn, t.IndexColumn, TORQIndexOptions{}, m.Fields);
+    if (!t.IndexColumn.empty()) m.Indexes.Add("Idx_" + t.IndexColumn, t.IndexColumn, TORQIndexOptions{}, m.Fields);
     TORQDiskTable::Create(data, t.Name, m);
     TORQDiskTable table(data, session, t.Name);
     table.InTransaction = true;
@@ -147,7 +152,7 @@ sqlite3* WriteSQLite(const std::string& path, const std::vector<Table>& tables) 
     }
     Check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db);
     const std::string index = "CREATE INDEX \"Idx_" + t.Name + "\" ON \"" + t.Name + "\" (\"" + t.IndexColumn + "\")";
-    Check(sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr), db);
+    if (!t.IndexColumn.empty()) Check(sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr), db);
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &st, nullptr), db);
     for (const auto& row : t.Rows) {
@@ -177,8 +182,12 @@ std::string ForSQLite(std::string text) {
   return text;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The thread's CPU time: the machines running this are shared, and wall
+// time would charge one engine with the other processes' work.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Timing {
@@ -187,8 +196,8 @@ struct Timing {
   double SQLiteCheck = 0;
 };
 
-Timing Measure(int docs, int queries, const std::string& dir) {
-  const std::vector<Table> tables = Documents(docs);
+Timing Measure(int docs, int queries, int rounds, bool unindexed, const std::string& dir) {
+  const std::vector<Table> tables = Documents(docs, unindexed);
   const std::string ours = dir + "/ours.fdb";
   WriteOurs(ours, tables);
   sqlite3* lite = WriteSQLite(dir + "/peer.sqlite", tables);
@@ -202,38 +211,42 @@ Timing Measure(int docs, int queries, const std::string& dir) {
   db.SetDatabaseName("EXDB");
   db.SetDatabaseFileName(ours);
   db.SetConnected(true);
-  {
-    std::vector<std::unique_ptr<TORQQuery>> q;
-    for (const std::string& m : members) {
-      q.push_back(std::make_unique<TORQQuery>());
-      q.back()->SetDatabaseName("EXDB");
-      q.back()->SetSQL(m);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (int64_t id : ids)
-      for (auto& query : q) {
-        query->SetActive(false);
-        query->ParamByName("ID_Vente").SetValue(Variant(id));
-        query->SetActive(true);
-        if (!query->Eof()) t.Check += query->FieldByName("HT").AsFloat();
-      }
-    t.Ours = Seconds(start) * 1000 / queries;
+  std::vector<std::unique_ptr<TORQQuery>> q;
+  for (const std::string& m : members) {
+    q.push_back(std::make_unique<TORQQuery>());
+    q.back()->SetDatabaseName("EXDB");
+    q.back()->SetSQL(m);
   }
-  db.SetConnected(false);
-
   std::vector<sqlite3_stmt*> st;
   for (const std::string& m : members) {
     st.push_back(nullptr);
     Check(sqlite3_prepare_v2(lite, ForSQLite(m).c_str(), -1, &st.back(), nullptr), lite);
   }
-  const auto start = std::chrono::steady_clock::now();
-  for (int64_t id : ids)
-    for (sqlite3_stmt* s : st) {
-      sqlite3_reset(s);
-      sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":ID_Vente"), id);
-      if (sqlite3_step(s) == SQLITE_ROW) t.SQLiteCheck += sqlite3_column_double(s, 1);
-    }
-  t.SQLite = Seconds(start) * 1000 / queries;
+  // The engines take turns; each keeps its best round.
+  for (int round = 0; round < rounds; ++round) {
+    const bool first = round == 0;
+    double start = CpuSeconds();
+    for (int64_t id : ids)
+      for (auto& query : q) {
+        query->SetActive(false);
+        query->ParamByName("ID_Vente").SetValue(Variant(id));
+        query->SetActive(true);
+        if (first && !query->Eof()) t.Check += query->FieldByName("HT").AsFloat();
+      }
+    const double ourTime = (CpuSeconds() - start) * 1000 / queries;
+    start = CpuSeconds();
+    for (int64_t id : ids)
+      for (sqlite3_stmt* s : st) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":ID_Vente"), id);
+        if (sqlite3_step(s) == SQLITE_ROW && first) t.SQLiteCheck += sqlite3_column_double(s, 1);
+      }
+    const double theirTime = (CpuSeconds() - start) * 1000 / queries;
+    t.Ours = first ? ourTime : std::min(t.Ours, ourTime);
+    t.SQLite = first ? theirTime : std::min(t.SQLite, theirTime);
+  }
+  q.clear();
+  db.SetConnected(false);
   for (sqlite3_stmt* s : st) sqlite3_finalize(s);
   sqlite3_close(lite);
   return t;
@@ -244,6 +257,8 @@ Timing Measure(int docs, int queries, const std::string& dir) {
 int main(int argc, char** argv) {
   std::vector<int> sizes = {2000, 8000};
   int queries = 1000;
+  int rounds = 3;
+  bool unindexed = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--docs=", 7) == 0) {
       sizes.clear();
@@ -254,15 +269,20 @@ int main(int argc, char** argv) {
       }
     } else if (std::strncmp(argv[i], "--queries=", 10) == 0) {
       queries = std::atoi(argv[i] + 10);
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else if (std::strcmp(argv[i], "--unindexed") == 0) {
+      unindexed = true;
     }
   }
   char tmpl[] = "/tmp/totals_bench_XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) return 1;
-  std::printf("Sales totals query, %d documents queried per size (ms per document):\n", queries);
+  std::printf("Sales totals query, %d documents queried per size (ms of CPU per document)%s:\n", queries,
+              unindexed ? ", lines and services without index" : "");
   std::vector<Timing> timings;
   for (int docs : sizes) {
-    const Timing t = Measure(docs, queries, dir);
+    const Timing t = Measure(docs, queries, rounds, unindexed, dir);
     timings.push_back(t);
     std::printf("  N = %6d  ours %8.3f  SQLite %8.3f  ratio %6.2f  (sum of HT: ours %.2f, SQLite %.2f)\n", docs, t.Ours,
                 t.SQLite, t.Ours / t.SQLite, t.Check, t.SQLiteCheck);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sqlengine/api/orq_database.h"
+#include "sqlengine/exec/query/prepared_query.h"
 #include "sqlengine/exec/statements/sql_processor.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/session/local_session.h"
@@ -49,6 +50,7 @@ TORQQuery::TORQQuery(std::string name) { SetName(std::move(name)); }
 TORQQuery::~TORQQuery() {
   try {
     Close();
+    Unprepare();
   } catch (...) {
     // A destructor cannot report; the cursor is freed with the object.
   }
@@ -86,6 +88,7 @@ std::vector<std::string> TORQQuery::ScanParamNames(const std::string& sql) {
 void TORQQuery::SetSQL(const std::string& text) {
   Close();
   Unprepare();
+  planRefused_ = false;
   sql_ = text;
   if (!paramCheck_) return;
   TParams old = std::move(params_);
@@ -104,6 +107,7 @@ void TORQQuery::SetSQL(const std::string& text) {
 
 void TORQQuery::SetRequestLive(bool value) {
   CheckInactive();
+  if (value != requestLive_) planRefused_ = false;
   requestLive_ = value;
 }
 
@@ -113,18 +117,59 @@ void TORQQuery::Prepare() {
   prepared_ = true;
 }
 
-std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
-  TORQLocalSQLProcessor processor;
-  processor.SetSQL(sql_);
-  for (int i = 0; i < params_.Count(); ++i) {
-    CopyParam(params_[i], processor.Params().AddParam());
-  }
+void TORQQuery::Unprepare() {
+  prepared_ = false;
+  if (plan_) plan_->Clear();
+}
+
+void TORQQuery::CopyParams(TORQSQLParams& target) {
+  for (int i = 0; i < params_.Count(); ++i) CopyParam(params_[i], target.AddParam());
+}
+
+TORQSQLExecution TORQQuery::Execution(bool openResult) {
   TORQSQLExecution execution;
   execution.Session = dynamic_cast<TORQLocalSession*>(&database_->Handle());
   execution.ExclusiveDatabase = database_->Exclusive();
   execution.OpenResult = openResult;
   execution.LiveRequested = requestLive_;
   execution.InMemory = InMemory();
+  return execution;
+}
+
+std::unique_ptr<TORQCursor> TORQQuery::RunPlan(TORQSQLExecution& execution) {
+  TORQSQLParams values;
+  CopyParams(values);
+  auto* plan = plan_ && plan_->Session == execution.Session ? static_cast<TORQPreparedQuery*>(plan_->Held.get()) : nullptr;
+  if (plan && !plan->Accepts(values, execution)) plan = nullptr;
+  if (!plan) {
+    if (plan_) plan_->Clear();
+    std::unique_ptr<TORQPreparedQuery> built = TORQPreparedQuery::Prepare(sql_, values, execution);
+    if (!built) {
+      planRefused_ = true;
+      return nullptr;
+    }
+    plan = built.get();
+    if (!plan_) plan_ = std::make_shared<TORQSessionHolder>();
+    execution.Session->Keep(plan_, std::move(built));
+  }
+  try {
+    std::unique_ptr<TORQCursor> cursor = plan->Run(values);
+    rowsAffected_ = 0;
+    resultReadOnly_ = true;
+    return cursor;
+  } catch (...) {
+    plan_->Clear();
+    throw;
+  }
+}
+
+std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
+  TORQSQLExecution execution = Execution(openResult);
+  if (openResult && !planRefused_ && execution.Session)
+    if (std::unique_ptr<TORQCursor> cursor = RunPlan(execution)) return cursor;
+  TORQLocalSQLProcessor processor;
+  processor.SetSQL(sql_);
+  CopyParams(processor.Params());
   processor.Execute(execution);
   rowsAffected_ = processor.RowsAffected();
   resultReadOnly_ = execution.ReadOnlyResult;

@@ -8,7 +8,12 @@
 #include "dataset/params.h"
 #include "sqlengine/api/orq_dataset.h"
 
+
 namespace duz {
+
+class TORQSQLParams;
+struct TORQSQLExecution;
+struct TORQSessionHolder;
 
 class TORQQuery : public TORQDataSet {
  public:
@@ -30,7 +35,7 @@ class TORQQuery : public TORQDataSet {
   // "No SQL statement available" for a text shorter than two characters;
   // "Cannot perform this operation on an open dataset" when open.
   void Prepare();
-  void Unprepare() { prepared_ = false; }
+  void Unprepare();
   bool Prepared() const { return prepared_; }
   // Runs every statement of the text in order; leaves the query closed.
   void ExecSQL();
@@ -55,6 +60,12 @@ class TORQQuery : public TORQDataSet {
   // The text through the statement processor with the parameters by name;
   // with openResult the last statement's result becomes the cursor.
   std::unique_ptr<TORQCursor> RunScript(bool openResult);
+  // The query's parameters as the statement processor takes them.
+  void CopyParams(TORQSQLParams& target);
+  TORQSQLExecution Execution(bool openResult);
+  // The result through the kept plan (built on first use); null when the
+  // text is not one a plan can answer.
+  std::unique_ptr<TORQCursor> RunPlan(TORQSQLExecution& execution);
 
   std::string sql_;
   bool paramCheck_ = true;
@@ -63,6 +74,9 @@ class TORQQuery : public TORQDataSet {
   bool resultReadOnly_ = false;
   int64_t rowsAffected_ = 0;
   std::unique_ptr<TORQCursor> pending_;  // the result of Run, until Open takes it
+  // The plan of an opened query, kept on its session while prepared.
+  std::shared_ptr<TORQSessionHolder> plan_;
+  bool planRefused_ = false;  // the text is not one a plan can answer
   TParams params_;
 };
 

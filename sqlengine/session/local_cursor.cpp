@@ -160,8 +160,17 @@ void TORQLocalCursor::RefreshIndexDefs() {
 }
 
 void TORQLocalCursor::Refresh() {
-  if (table_) table_->Refresh();
+  if (!table_ || refreshHold_ == TRefreshHold::Done) return;
+  table_->Refresh();
+  if (refreshHold_ == TRefreshHold::Pending) refreshHold_ = TRefreshHold::Done;
 }
+
+bool TORQLocalCursor::PageListIsPrivate() const {
+  TORQDiskTable* disk = table_ ? table_->Disk() : nullptr;
+  return disk && disk->Metadata().RecordPageIndexRoot < 0;
+}
+
+void TORQLocalCursor::HoldRefresh(bool hold) { refreshHold_ = hold ? TRefreshHold::Pending : TRefreshHold::None; }
 
 // --- record buffers --------------------------------------------------------
 
@@ -569,7 +578,18 @@ void TORQLocalCursor::SetIndexByFields(const std::string& fieldList) {
     columns.push_back(column);
   }
   if (!tempIndexes_) tempIndexes_ = std::make_unique<TORQTemporaryIndexes>();
-  tempIndex_ = &tempIndexes_->Add(std::move(columns));
+  // An index already made over the same columns is taken again: it is
+  // rebuilt only when the table changed since it was built.
+  tempIndex_ = nullptr;
+  for (size_t i = 0; i < tempIndexes_->Count() && !tempIndex_; ++i) {
+    TORQTemporaryIndex& made = tempIndexes_->At(i);
+    const std::vector<TORQIndexField>& keys = made.Index().Keys().Fields();
+    bool same = keys.size() == columns.size();
+    for (size_t c = 0; c < columns.size() && same; ++c)
+      same = keys[c].Name == columns[c].Name && !keys[c].Descending && !keys[c].CaseInsensitive;
+    if (same) tempIndex_ = &made;
+  }
+  if (!tempIndex_) tempIndex_ = &tempIndexes_->Add(std::move(columns));
   indexName_ = tempIndex_->Name();
   indexId_ = -1;
 }
@@ -616,13 +636,18 @@ bool TORQLocalCursor::Locate(const std::string& fieldList, const std::vector<TOR
   return false;
 }
 
+TORQBTreeRecordIndex& TORQLocalCursor::KeySearchIndex(int32_t& treeSession) {
+  Refresh();
+  TORQBTreeRecordIndex* index = CurrentIndex(treeSession);
+  if (!index) RaiseORQ(kErrNilPointer, "Nil pointer occured");
+  return *index;
+}
+
 bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool partial, bool nearest) {
   RequireOpen();
   TORQCursorAccessGuard g(*this);
-  Refresh();
   int32_t session = 0;
-  TORQBTreeRecordIndex* index = CurrentIndex(session);
-  if (!index) RaiseORQ(kErrNilPointer, "Nil pointer occured");
+  TORQBTreeRecordIndex* index = &KeySearchIndex(session);
   TORQKeyPath path;
   bool ok = index->Find(session, values, partial, path);
   std::vector<uint8_t> record;
@@ -643,6 +668,27 @@ bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool parti
     ok = index->Next(session, path);
   }
   return false;
+}
+
+void TORQLocalCursor::ScanFromKey(const std::vector<TORQVariant>& values, uint8_t* buffer,
+                                  const std::function<bool()>& visit) {
+  RequireOpen();
+  TORQCursorAccessGuard g(*this);
+  int32_t session = 0;
+  TORQBTreeRecordIndex* index = &KeySearchIndex(session);
+  TORQKeyPath path;
+  std::vector<uint8_t> record;
+  bool moved = false;
+  for (bool ok = index->Find(session, values, false, path); ok; ok = index->Next(session, path)) {
+    const TORQRecordId rid = index->RecordId(session, path);
+    if (!Table().Read(rid, record) || !Passes(record.data())) continue;
+    SetCurrent(rid);
+    moved = true;
+    Deliver(buffer, record, rid);
+    if (!visit()) break;
+  }
+  // The key of the record the cursor stays on, as GetRecord keeps it.
+  if (moved) currentKey_ = KeyValuesOf(*index, buffer);
 }
 
 int32_t TORQLocalCursor::GetTableCounter() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,10 +120,22 @@ class TORQLocalCursor : public TORQCursor {
   void SetFilterExpression(std::unique_ptr<TORQExpression> filter);
   // The cursor's table is in its database (MEMORY / TEMP / the file).
   bool TableExists() const;
+  // While held, the table's counters are read once, before the first
+  // navigation, instead of before every one: a statement that reads the
+  // table many times sees one state of it.
+  void HoldRefresh(bool hold);
+  // The table's list of record pages lives in this cursor only (tables of
+  // old files): pages other cursors add later are not seen through it.
+  bool PageListIsPrivate() const;
   bool Locate(const std::string& fieldList, const std::vector<TORQVariant>& values,
               const TORQLocateOptions& options) override;
   bool MoveToRecordId(const TORQRecordId& id) override;
   bool FindKey(const std::vector<TORQVariant>& values, bool partial, bool nearest) override;
+  // From the first record FindKey(values, false, false) finds, the records
+  // in the order of the current index, each delivered into `buffer` as
+  // GetRecord does and made current, while `visit` returns true. Walks the
+  // index once instead of finding each record's place again.
+  void ScanFromKey(const std::vector<TORQVariant>& values, uint8_t* buffer, const std::function<bool()>& visit);
   std::unique_ptr<TORQLocalBLOBStream> OpenBlobStream(uint8_t* buffer, int field, TBlobStreamMode mode) override;
   void CloseBlobStream(TORQLocalBLOBStream* stream) override;
   void FreeBlobStreams(bool onlyUnmodified) override;
@@ -149,6 +162,9 @@ class TORQLocalCursor : public TORQCursor {
 
   // Navigation. The index the cursor follows (nullptr: physical order).
   TORQBTreeRecordIndex* CurrentIndex(int32_t& treeSession);
+  // The current index of a key search, the cursor refreshed ("Nil pointer
+  // occured" when the cursor has none).
+  TORQBTreeRecordIndex& KeySearchIndex(int32_t& treeSession);
   std::vector<TORQVariant> KeyValuesOf(TORQBTreeRecordIndex& index, const uint8_t* record);
   std::vector<TORQTemporaryIndexRow> TemporaryIndexRows();
   bool PathOfCurrent(TORQBTreeRecordIndex& index, int32_t session, TORQKeyPath& path, bool& exact);
@@ -200,6 +216,8 @@ class TORQLocalCursor : public TORQCursor {
   int accessDepth_ = 0;
   bool bulk_ = false;
   int editLockKind_ = -1;  // table lock of the prepared edit, -1 none
+  enum class TRefreshHold : uint8_t { None, Pending, Done };
+  TRefreshHold refreshHold_ = TRefreshHold::None;
   bool recordLocked_ = false;
   std::vector<uint8_t> editImage_;
 };

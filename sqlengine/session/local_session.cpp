@@ -4,6 +4,7 @@
 
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/session_errors.h"
+#include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
@@ -77,7 +78,33 @@ void TORQLocalSession::Attach() {
   entry_ = entry;
 }
 
+void TORQLocalSession::Keep(const std::shared_ptr<TORQSessionHolder>& holder,
+                            std::unique_ptr<TORQSessionResident> resident) {
+  std::erase_if(holders_, [](const std::weak_ptr<TORQSessionHolder>& h) { return h.expired(); });
+  holder->Clear();
+  holder->Session = this;
+  holder->Held = std::move(resident);
+  holders_.push_back(holder);
+  if (entry_ && entry_->Disk) entry_->Disk->SetIdleRelease(this, [this] { ReleaseKeptTables(); });
+}
+
+void TORQLocalSession::ReleaseKeptTables() {
+  for (const std::weak_ptr<TORQSessionHolder>& weak : holders_)
+    if (std::shared_ptr<TORQSessionHolder> holder = weak.lock(); holder && holder->Session == this && holder->Held)
+      holder->Held->ReleaseTables();
+}
+
 void TORQLocalSession::Detach() {
+  for (const std::weak_ptr<TORQSessionHolder>& weak : holders_) {
+    if (std::shared_ptr<TORQSessionHolder> holder = weak.lock(); holder && holder->Session == this) {
+      try {
+        holder->Clear();
+      } catch (...) {
+      }
+    }
+  }
+  holders_.clear();
+  if (entry_ && entry_->Disk) entry_->Disk->SetIdleRelease(this, {});
   for (TORQLocalCursor* c : std::set<TORQLocalCursor*>(cursors_)) {
     try {
       c->CloseTable();

@@ -17,6 +17,29 @@
 namespace duz {
 
 class TORQLocalCursor;
+class TORQLocalSession;
+
+// What a session keeps for a component between statements (a prepared
+// query's plan with its open cursors).
+class TORQSessionResident {
+ public:
+  virtual ~TORQSessionResident() = default;
+  // Lets go of the base tables it keeps open (asked for when another
+  // cursor of the process wants a table for itself).
+  virtual void ReleaseTables() = 0;
+};
+
+// The component's end of a resident: the session empties every holder that
+// still exists when it disconnects, before its cursors close, so that
+// nothing kept outlives the connection it was made on.
+struct TORQSessionHolder {
+  TORQLocalSession* Session = nullptr;
+  std::unique_ptr<TORQSessionResident> Held;
+  void Clear() {
+    Held.reset();
+    Session = nullptr;
+  }
+};
 
 class TORQLocalSession : public TORQBaseSession {
  public:
@@ -67,14 +90,18 @@ class TORQLocalSession : public TORQBaseSession {
   TORQDiskDatabaseData& Disk() const;
   void RegisterCursor(TORQLocalCursor* cursor) { cursors_.insert(cursor); }
   void UnregisterCursor(TORQLocalCursor* cursor) { cursors_.erase(cursor); }
+  // Puts `resident` in `holder` on behalf of this session.
+  void Keep(const std::shared_ptr<TORQSessionHolder>& holder, std::unique_ptr<TORQSessionResident> resident);
 
  private:
   void Attach();
   void Detach();
+  void ReleaseKeptTables();
 
   TORQDatabaseKind kind_;
   std::shared_ptr<TORQDatabaseDataEntry> entry_;
   std::set<TORQLocalCursor*> cursors_;
+  std::vector<std::weak_ptr<TORQSessionHolder>> holders_;
 };
 
 }  // namespace duz

@@ -277,7 +277,14 @@ void TORQDiskDatabaseData::DropTable(const std::string& name) {
   });
 }
 
+void TORQDiskDatabaseData::SetIdleRelease(const void* owner, std::function<void()> release) {
+  if (release) idleRelease_[owner] = std::move(release);
+  else idleRelease_.erase(owner);
+}
+
 TORQDiskTableFiles& TORQDiskDatabaseData::OpenTable(int32_t sessionId, const std::string& name, bool exclusive) {
+  if (exclusive)
+    for (const auto& [owner, release] : std::map<const void*, std::function<void()>>(idleRelease_)) release();
   LockTables();
   try {
     ReloadTableList();

@@ -77,6 +77,11 @@ class TORQDiskDatabaseData {
   // Frees the table's internal files and removes it from the list (the
   // record, BLOB and index pages belong to the layers above).
   void DropTable(const std::string& name);
+  // Whoever keeps cursors open between statements (a prepared query's
+  // plan) says here how to let them go; an exclusive open asks for that
+  // first, so that tables this process keeps open for later do not refuse
+  // it. An empty function removes the owner's entry.
+  void SetIdleRelease(const void* owner, std::function<void()> release);
   // The first cursor of the process opens the files; every cursor takes
   // kind 0, or kind 6 for exclusive use.
   TORQDiskTableFiles& OpenTable(int32_t sessionId, const std::string& name, bool exclusive);
@@ -113,6 +118,7 @@ class TORQDiskDatabaseData {
   bool singleUserSlots_ = false;
   std::set<int32_t> fallbackSlots_;  // slots of read-only single-user sessions
   int tablesLockCount_ = 0;
+  std::map<const void*, std::function<void()>> idleRelease_;
 };
 
 }  // namespace duz

@@ -6,6 +6,7 @@
 #include "sqlengine/exec/query/query_errors.h"
 #include "sqlengine/orq_exception.h"
 #include "sqlengine/orq_raise.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 
 namespace duz {
 
@@ -91,8 +92,27 @@ bool TORQAOJoin::Combine(const TORQAORow* l, const TORQAORow* r, bool residual) 
   return Passes();
 }
 
+bool TORQAOJoin::Matches(const TORQAORow* l, const TORQAORow* r) { return !residual_ || Combine(l, r, true); }
+
 void TORQAOJoin::Emit(const TORQAORow* l, const TORQAORow* r, Rows& out) {
-  if (Combine(l, r, false)) out.push_back(row_.Values);
+  if (HasFilters()) {
+    if (Combine(l, r, false)) out.push_back(row_.Values);
+    return;
+  }
+  // Nothing to test: the pair is copied once, straight into the output (a
+  // missing side as NULLs of its columns' types).
+  TORQAORow& row = out.emplace_back();
+  row.reserve(row_.Values.size());
+  const size_t lw = static_cast<size_t>(leftWidth_);
+  for (size_t i = 0; i < row_.Values.size(); ++i) {
+    const TORQAORow* side = i < lw ? l : r;
+    if (side) {
+      row.push_back((*side)[i < lw ? i : i - lw]);
+    } else {
+      row.emplace_back();
+      row.back().Clear(AdvancedToBaseType(row_.Columns[i].Type));
+    }
+  }
 }
 
 namespace {
@@ -124,7 +144,7 @@ void TORQAOJoin::NestedLoops(Rows& left, Rows& right, Rows& out) {
   for (const TORQAORow& l : left) {
     bool met = false;
     for (size_t j = 0; j < right.size(); ++j) {
-      if (!Combine(&l, &right[j], true)) continue;
+      if (!Matches(&l, &right[j])) continue;
       met = true;
       rightMet[j] = true;
       Emit(&l, &right[j], out);
@@ -161,7 +181,7 @@ void TORQAOJoin::MergeJoin(Rows& left, Rows& right, Rows& out) {
     while (jEnd < right.size() && CompareKeys(right[jEnd], rightColumns_, left[i], leftColumns_) == 0) ++jEnd;
     std::vector<bool> leftMet(iEnd - i);
     auto meet = [&](size_t a, size_t b) {
-      if (!Combine(&left[a], &right[b], true)) return;
+      if (!Matches(&left[a], &right[b])) return;
       leftMet[a - i] = true;
       rightMet[b] = true;
       Emit(&left[a], &right[b], out);
@@ -208,6 +228,8 @@ bool TORQAOJoin::TryLookUps(Rows& out) {
   const std::vector<int>& tableColumns = tableOnLeft ? leftColumns_ : rightColumns_;
   Rows probeRows;
   probe.Produce(probeRows);
+  // The table side keeps no unmatched rows: nothing to probe, nothing out.
+  if (probeRows.empty()) return true;
   if (static_cast<int64_t>(probeRows.size()) * kLookUpRatio > table.RecordCount()) {
     Rows tableRows;
     table.Produce(tableRows);
@@ -222,7 +244,7 @@ bool TORQAOJoin::TryLookUps(Rows& out) {
     else Emit(p, t, out);
   };
   auto matches = [&](const TORQAORow* p, const TORQAORow* t) {
-    return tableOnLeft ? Combine(t, p, true) : Combine(p, t, true);
+    return tableOnLeft ? Matches(t, p) : Matches(p, t);
   };
   Rows found;
   for (size_t i = 0; i < probeRows.size();) {

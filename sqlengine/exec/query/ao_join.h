@@ -43,6 +43,8 @@ class TORQAOJoin : public TORQAOSource {
   // Builds Row() from a pair (either side may be missing) and tests the
   // residual ON condition (when `residual`) or the pushed conditions.
   bool Combine(const TORQAORow* l, const TORQAORow* r, bool residual);
+  // The pair meets the residual ON condition (true without one).
+  bool Matches(const TORQAORow* l, const TORQAORow* r);
   void Emit(const TORQAORow* l, const TORQAORow* r, Rows& out);
   void MergeJoin(Rows& left, Rows& right, Rows& out);
   void NestedLoops(Rows& left, Rows& right, Rows& out);

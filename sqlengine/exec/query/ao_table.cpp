@@ -4,6 +4,7 @@
 
 #include "platform/system.h"
 #include "platform/text.h"
+#include "sqlengine/storage/records/field_type_catalogue.h"
 #include "sqlengine/sql/expr/expr_node_boolean.h"
 #include "sqlengine/sql/expr/expr_node_comparison.h"
 #include "sqlengine/sql/expr/expr_node_const.h"
@@ -68,6 +69,12 @@ const TORQIndexDef* TORQAOTable::IndexStartingWith(int column) const {
   return nullptr;
 }
 
+bool TORQAOTable::CanLookUp(int column) const {
+  if (IndexStartingWith(column)) return true;
+  return temporaryIndexes_ && !cursor_->Settings().InMemory &&
+         !IsBlobType(AdvancedToBaseType(row_.Columns[static_cast<size_t>(column)].Type));
+}
+
 bool TORQAOTable::FindKeyCondition(int& column, TORQVariant& value) {
   for (auto& f : filters_) {
     TORQExprNode* root = f->Root();
@@ -115,21 +122,23 @@ void TORQAOTable::Produce(std::vector<TORQAORow>& out) {
 void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQAORow>& out) {
   if (value.IsNull()) return;
   const TORQIndexDef* index = IndexStartingWith(column);
-  if (lookUpIndex_ != index->Name) {
-    cursor_->SetIndexByName(index->Name);
-    lookUpIndex_ = index->Name;
+  const std::string& name = index ? index->Name : row_.Columns[static_cast<size_t>(column)].Name;
+  const std::string followed = (index ? "index " : "column ") + name;
+  if (lookUpIndex_ != followed) {
+    if (index) cursor_->SetIndexByName(name);
+    else cursor_->SetIndexByFields(name);
+    lookUpIndex_ = followed;
   }
-  const bool caseInsensitive = index->Columns[0].CaseInsensitive;
-  if (!cursor_->FindKey({value}, false, true)) return;
+  const bool caseInsensitive = index && index->Columns[0].CaseInsensitive;
   // Rows come in the order a scan gives them (by position), as without the index.
   std::vector<std::pair<TORQRecordId, TORQAORow>> found;
-  for (int r = cursor_->GetRecord(buffer_.data(), nmCurrent); r == nrOk;
-       r = cursor_->GetRecord(buffer_.data(), nmNext)) {
+  cursor_->ScanFromKey({value}, buffer_.data(), [&] {
     ReadBuffer();
     const TORQVariant& key = row_.Values[static_cast<size_t>(column)];
-    if (key.IsNull() || key.Compare(value, false, false, caseInsensitive) != crEqual) break;
+    if (key.IsNull() || key.Compare(value, false, false, caseInsensitive) != crEqual) return false;
     if (Passes()) found.emplace_back(TORQCursor::PositionOf(buffer_.data() + cursor_->BookmarkOffset()), row_.Values);
-  }
+    return true;
+  });
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : found) out.push_back(std::move(f.second));
 }

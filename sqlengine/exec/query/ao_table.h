@@ -1,9 +1,10 @@
 // A base table of the FROM clause, read through a cursor of the query's
 // session, or of a session of its own on another database file named by
-// the reference ("TEMP_DB" + GUID), which goes with the operator. Rows are produced by a scan, or, when a pushed condition fixes
-// a column to one value and an index starts with that column, by reading
-// only the index entries of that value. A join reads the rows matching one
-// value of its join column the same way.
+// the reference ("TEMP_DB" + GUID), which goes with the operator. Rows are
+// produced by a scan, or, when a pushed condition fixes a column to one
+// value and an index starts with that column (or may be made for it), by
+// reading only the index entries of that value. A join reads the rows
+// matching one value of its join column the same way.
 #pragma once
 
 #include <string>
@@ -29,8 +30,18 @@ class TORQAOTable : public TORQAOSource {
   void Produce(std::vector<TORQAORow>& out) override;
 
   int64_t RecordCount();
-  // An index of the table starts with the column (ascending).
-  bool CanLookUp(int column) const { return IndexStartingWith(column) != nullptr; }
+  // A run of the statement reads the table in one state (see
+  // TORQLocalCursor::HoldRefresh).
+  void HoldRefresh(bool hold) { cursor_->HoldRefresh(hold); }
+  // A table that is read again and again (by a kept plan) may look rows up
+  // through an index it makes itself when none of its own fits; the index
+  // stays as long as the table does not change.
+  void AllowTemporaryIndexes() { temporaryIndexes_ = true; }
+  // The table can be read again later through the same cursor and see
+  // what others wrote in between.
+  bool Rereadable() const { return !cursor_->PageListIsPrivate(); }
+  // An index of the table starts with the column (ascending), or one can be made.
+  bool CanLookUp(int column) const;
   // The rows whose column equals `value` and that pass the pushed conditions,
   // in index order.
   void LookUp(int column, const TORQVariant& value, std::vector<TORQAORow>& out);
@@ -45,7 +56,8 @@ class TORQAOTable : public TORQAOSource {
   std::unique_ptr<TORQLocalSession> external_;  // declared before the cursor that uses it
   std::unique_ptr<TORQLocalCursor> cursor_;
   std::vector<uint8_t> buffer_;
-  std::string lookUpIndex_;  // the index the cursor follows now
+  std::string lookUpIndex_;  // what the cursor follows now: "index " or "column " and a name
+  bool temporaryIndexes_ = false;
 };
 
 }  // namespace duz

@@ -55,15 +55,41 @@ std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
   return std::move(cursor_);
 }
 
-TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session) {
+void TORQQueryResult::Clear() { cursor_->EmptyTable(); }
+
+std::unique_ptr<TORQLocalCursor> TORQQueryResult::OpenView() {
+  TORQCursorSettings cs;
+  cs.TableName = tableName_;
+  cs.Temporary = true;
+  cs.NoDefaults = true;
+  auto view = std::make_unique<TORQLocalCursor>(cursor_->LocalSession(), cs);
+  view->OpenTable();
+  return view;
+}
+
+TORQAOQueryPlan::TORQAOQueryPlan(TORQSQLUnion& query, TORQLocalSession& session) : query_(query) {
   if (TORQSQLSelect* select = query.SingleSelect()) {
     // A lone block keeps the ORDER BY it parsed itself; a trailing one may sit on the query.
     std::vector<TORQSortSpecification>& orderBy = select->OrderBy.empty() ? query.OrderBy : select->OrderBy;
-    return ExecuteSelectBlock(*select, orderBy, session);
+    single_ = std::make_unique<TORQAOSelectPlan>(*select, orderBy, session);
+  } else {
+    expression_ = std::make_unique<TORQAOExpressionPlan>(*query.Root, session);
   }
-  TORQAORowSet rows = ExecuteQueryExpression(*query.Root, session);
-  SortRowSet(rows, query.OrderBy);
+}
+
+TORQAOQueryPlan::~TORQAOQueryPlan() = default;
+
+bool TORQAOQueryPlan::KeepForReuse() { return single_ ? single_->KeepForReuse() : expression_->KeepForReuse(); }
+
+TORQAORowSet TORQAOQueryPlan::Run() {
+  if (single_) return single_->Run();
+  TORQAORowSet rows = expression_->Run();
+  SortRowSet(rows, query_.OrderBy);
   return rows;
+}
+
+TORQAORowSet ExecuteQueryRows(TORQSQLUnion& query, TORQLocalSession& session) {
+  return TORQAOQueryPlan(query, session).Run();
 }
 
 void RunNestedQuery(TORQSQLUnion& query, TORQLocalSession& session, std::vector<TORQColumnInfo>& columns,

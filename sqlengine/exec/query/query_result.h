@@ -43,11 +43,35 @@ class TORQQueryResult {
   void Append(const std::vector<TORQVariant>& row);
   // The cursor for a query component's result set (read-only).
   std::unique_ptr<TORQLocalCursor> ReleaseCursor();
+  // A result kept to be filled again: its rows go, and a view of the table
+  // for a query component (which must close it before the next Clear).
+  void Clear();
+  std::unique_ptr<TORQLocalCursor> OpenView();
 
  private:
   std::string tableName_;
   std::unique_ptr<TORQQueryResultCursor> cursor_;
   std::vector<uint8_t> buffer_;
+};
+
+class TORQAOSelectPlan;
+class TORQAOExpressionPlan;
+
+// A whole query built once and run as often as wanted (as TORQAOSelectPlan):
+// its rows in their final order.
+class TORQAOQueryPlan {
+ public:
+  TORQAOQueryPlan(TORQSQLUnion& query, TORQLocalSession& session);
+  ~TORQAOQueryPlan();
+  TORQAOQueryPlan(const TORQAOQueryPlan&) = delete;
+  TORQAOQueryPlan& operator=(const TORQAOQueryPlan&) = delete;
+  TORQAORowSet Run();
+  bool KeepForReuse();  // as TORQAOSelectPlan
+
+ private:
+  TORQSQLUnion& query_;
+  std::unique_ptr<TORQAOSelectPlan> single_;
+  std::unique_ptr<TORQAOExpressionPlan> expression_;
 };
 
 std::unique_ptr<TORQQueryResult> ExecuteQuery(TORQSQLUnion& query, TORQLocalSession& session);

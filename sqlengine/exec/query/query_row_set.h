@@ -14,6 +14,7 @@ struct TORQAOResultColumn {
   std::string Name;
   uint8_t Type = 0;  // advanced type; autoincrement already made plain
   int32_t Size = 0;
+  bool operator==(const TORQAOResultColumn&) const = default;
 };
 
 using TORQAORow = std::vector<TORQVariant>;

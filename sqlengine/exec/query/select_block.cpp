@@ -37,7 +37,8 @@ class TORQAOBlock {
   TORQAOBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy, TORQLocalSession& session)
       : select_(select), orderBy_(orderBy), session_(session) {}
 
-  TORQAORowSet Run() {
+  // The FROM tree with its open tables, the columns, order and grouping.
+  void Build() {
     OpenInput();
     BuildColumns();
     ResolveOrderBy();
@@ -45,6 +46,14 @@ class TORQAOBlock {
       if (c.Expression) c.Expression->Bind(row_);
     ResolveGroupBy();
     BindHaving();
+  }
+
+  TORQAOSource& Input() { return *input_; }
+
+  // Reads the tables as they are now; may run again after a build.
+  TORQAORowSet Execute() {
+    rows_.clear();
+    inputRows_.clear();
     if (CountsOnly()) {
       CountRows();
     } else {
@@ -178,10 +187,10 @@ class TORQAOBlock {
     return -1;
   }
 
+  // The columns stay: a kept plan computes them again on its next run.
   void DropHiddenColumns() {
     if (columns_.size() == fields_.size()) return;
     for (std::vector<TORQVariant>& row : rows_) row.resize(fields_.size());
-    columns_.resize(fields_.size());
   }
 
   // A block is grouped by its GROUP BY list, or as a whole when an item is an aggregate.
@@ -239,9 +248,12 @@ class TORQAOBlock {
     }
     for (size_t start = 0; start < inputRows_.size();) {
       ResetAggregates();
-      size_t end = start;
-      for (; end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end]); ++end) {
-        row_.Values = inputRows_[end];
+      size_t end = start + 1;
+      while (end < inputRows_.size() && sameGroup(inputRows_[start], inputRows_[end])) ++end;
+      // Each row of the run is read once more, through the row buffer: it
+      // is swapped in rather than copied.
+      for (size_t i = start; i < end; ++i) {
+        std::swap(row_.Values, inputRows_[i]);
         for (TORQAOColumn& c : columns_)
           if (c.Expression) c.Expression->Accumulate();
         if (select_.Having) select_.Having->Accumulate();
@@ -349,7 +361,7 @@ class TORQAOBlock {
     std::vector<size_t> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto less = [this](size_t x, size_t y) {
-      for (size_t c = 0; c < columns_.size(); ++c) {
+      for (size_t c = 0; c < fields_.size(); ++c) {
         const int r = CompareRows(rows_[x], rows_[y], c);
         if (r != 0) return r < 0;
       }
@@ -359,7 +371,7 @@ class TORQAOBlock {
     std::vector<bool> keep(rows_.size(), true);
     for (size_t i = 1; i < order.size(); ++i) {
       bool same = true;
-      for (size_t c = 0; c < columns_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
+      for (size_t c = 0; c < fields_.size() && same; ++c) same = CompareRows(rows_[order[i - 1]], rows_[order[i]], c) == 0;
       if (same) keep[order[i]] = false;
     }
     std::vector<std::vector<TORQVariant>> kept;
@@ -370,7 +382,7 @@ class TORQAOBlock {
 
   TORQAORowSet Materialise() {
     TORQAORowSet result;
-    result.Columns = std::move(fields_);
+    result.Columns = fields_;
     const int64_t first = select_.TopStart > 0 ? select_.TopStart : 1;
     const int64_t count = select_.TopCount >= 0 ? select_.TopCount : static_cast<int64_t>(rows_.size());
     for (int64_t i = first - 1, n = 0; i < static_cast<int64_t>(rows_.size()) && n < count; ++i, ++n)
@@ -393,13 +405,63 @@ class TORQAOBlock {
   std::vector<std::vector<TORQVariant>> inputRows_;  // of a grouped block
 };
 
+void CollectTables(TORQAOSource& node, std::vector<TORQAOTable*>& tables) {
+  if (auto* table = dynamic_cast<TORQAOTable*>(&node)) tables.push_back(table);
+  for (TORQAOSource* input : node.Inputs()) CollectTables(*input, tables);
+}
+
+// Holds the counters of the base tables for one run.
+class TORQAORunHold {
+ public:
+  explicit TORQAORunHold(const std::vector<TORQAOTable*>& tables) : tables_(tables) {
+    for (TORQAOTable* t : tables_) t->HoldRefresh(true);
+  }
+  ~TORQAORunHold() {
+    for (TORQAOTable* t : tables_) t->HoldRefresh(false);
+  }
+  TORQAORunHold(const TORQAORunHold&) = delete;
+  TORQAORunHold& operator=(const TORQAORunHold&) = delete;
+
+ private:
+  const std::vector<TORQAOTable*>& tables_;
+};
+
 }  // namespace
+
+class TORQAOSelectPlan::Block : public TORQAOBlock {
+ public:
+  using TORQAOBlock::TORQAOBlock;
+};
+
+TORQAOSelectPlan::TORQAOSelectPlan(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
+                                   TORQLocalSession& session)
+    : select_(select), session_(session), block_(std::make_unique<Block>(select, orderBy, session)) {
+  TORQAONestedQueries nested(session_);
+  TORQNestedRunnerScope scope(select_.SubqueryHost(), nested);
+  block_->Build();
+  CollectTables(block_->Input(), tables_);
+}
+
+TORQAOSelectPlan::~TORQAOSelectPlan() = default;
+
+bool TORQAOSelectPlan::KeepForReuse() {
+  for (TORQAOTable* t : tables_) {
+    if (!t->Rereadable()) return false;
+    t->AllowTemporaryIndexes();
+  }
+  return true;
+}
+
+TORQAORowSet TORQAOSelectPlan::Run() {
+  TORQAONestedQueries nested(session_);
+  TORQNestedRunnerScope scope(select_.SubqueryHost(), nested);
+  TORQAORunHold hold(tables_);
+  return block_->Execute();
+}
 
 TORQAORowSet ExecuteSelectBlock(TORQSQLSelect& select, std::vector<TORQSortSpecification>& orderBy,
                                 TORQLocalSession& session) {
-  TORQAONestedQueries nested(session);
-  TORQNestedRunnerScope scope(select.SubqueryHost(), nested);
-  return TORQAOBlock(select, orderBy, session).Run();
+  return TORQAOSelectPlan(select, orderBy, session).Run();
 }
 
 }  // namespace duz

@@ -163,11 +163,27 @@ TORQAORowSet CombineRowSets(const TORQQueryExprNode& node, TORQAORowSet left, TO
   return out;
 }
 
-TORQAORowSet ExecuteQueryExpression(TORQQueryExprNode& node, TORQLocalSession& session) {
-  if (node.Kind == qekSelect) return ExecuteSelectBlock(*node.Select, node.Select->OrderBy, session);
-  TORQAORowSet left = ExecuteQueryExpression(*node.Left, session);
-  TORQAORowSet right = ExecuteQueryExpression(*node.Right, session);
-  return CombineRowSets(node, std::move(left), std::move(right));
+TORQAOExpressionPlan::TORQAOExpressionPlan(TORQQueryExprNode& node, TORQLocalSession& session) : node_(node) {
+  if (node.Kind == qekSelect) {
+    block_ = std::make_unique<TORQAOSelectPlan>(*node.Select, node.Select->OrderBy, session);
+    return;
+  }
+  left_ = std::make_unique<TORQAOExpressionPlan>(*node.Left, session);
+  right_ = std::make_unique<TORQAOExpressionPlan>(*node.Right, session);
+}
+
+TORQAOExpressionPlan::~TORQAOExpressionPlan() = default;
+
+bool TORQAOExpressionPlan::KeepForReuse() {
+  if (block_) return block_->KeepForReuse();
+  return left_->KeepForReuse() && right_->KeepForReuse();
+}
+
+TORQAORowSet TORQAOExpressionPlan::Run() {
+  if (block_) return block_->Run();
+  TORQAORowSet left = left_->Run();
+  TORQAORowSet right = right_->Run();
+  return CombineRowSets(node_, std::move(left), std::move(right));
 }
 
 void SortRowSet(TORQAORowSet& rows, const std::vector<TORQSortSpecification>& orderBy) {

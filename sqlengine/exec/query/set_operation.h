@@ -3,6 +3,7 @@
 // their members, and the ORDER BY of the whole expression.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "sqlengine/exec/query/query_row_set.h"
@@ -11,10 +12,26 @@
 
 namespace duz {
 
-// Runs every block of the tree under `node` and combines their rows. Both
+class TORQAOSelectPlan;
+
+// The blocks of the tree under `node`, built once and run together as often
+// as wanted (as TORQAOSelectPlan). A run combines the blocks' rows: both
 // inputs of a node are brought into the order of all their columns and
 // merged; the result comes out in that order.
-TORQAORowSet ExecuteQueryExpression(TORQQueryExprNode& node, TORQLocalSession& session);
+class TORQAOExpressionPlan {
+ public:
+  TORQAOExpressionPlan(TORQQueryExprNode& node, TORQLocalSession& session);
+  ~TORQAOExpressionPlan();
+  TORQAOExpressionPlan(const TORQAOExpressionPlan&) = delete;
+  TORQAOExpressionPlan& operator=(const TORQAOExpressionPlan&) = delete;
+  TORQAORowSet Run();
+  bool KeepForReuse();  // as TORQAOSelectPlan
+
+ private:
+  TORQQueryExprNode& node_;
+  std::unique_ptr<TORQAOSelectPlan> block_;
+  std::unique_ptr<TORQAOExpressionPlan> left_, right_;
+};
 
 // Combines two row sets by the operation of `node` (its kind, ALL and
 // CORRESPONDING settings). Result columns take the left input's names and

@@ -121,7 +121,10 @@ TToken MakeToken(TTokenType type, std::string text, const TToken& at, uint16_t w
 }
 
 std::string NameText(const TToken& token) {
-  if (token.TokenType == tktParameter && token.ParamValue) return token.ParamValue->AsString();
+  if (token.TokenType == tktParameter && token.ParamValue) {
+    token.ParamValue->ShapesStatement = true;
+    return token.ParamValue->AsString();
+  }
   return token.Text;
 }
 

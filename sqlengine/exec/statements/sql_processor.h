@@ -19,6 +19,7 @@ class TORQSQLProcessor {
   void SetSQL(std::string text) { sql_ = std::move(text); }
   const std::string& SQL() const { return sql_; }
   TORQSQLParams& Params() { return params_; }
+  const TORQSQLParams& Params() const { return params_; }
 
   // Tokenises the whole text with the parameters bound now and resets the
   // count; "Blank SQL command" (30145) when it holds no statement.
@@ -27,6 +28,8 @@ class TORQSQLProcessor {
   // current one; false after the last statement, whose command stays.
   bool ParseNextStatement();
   TORQSQLCommand* CurrentCommand() const { return command_.get(); }
+  // The tokens of the script since BeginScript (null before).
+  const TORQLexer* Lexer() const { return lexer_.get(); }
 
   // Runs the script: each statement parsed, then executed, then the next.
   // Returns the last command when it has a result, else null.

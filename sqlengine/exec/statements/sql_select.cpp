@@ -45,6 +45,7 @@ namespace {
 // An integer literal or a parameter's integer value; false for anything else.
 bool ReadInteger(const TToken& token, int64_t& value) {
   if (token.TokenType == tktParameter && token.ParamValue) {
+    token.ParamValue->ShapesStatement = true;
     if (token.ParamValue->IsNull()) return false;
     value = token.ParamValue->AsInt64();
     return true;

@@ -93,7 +93,7 @@ void TORQStatementWriteLock::Release() {
   if (post_ && cursor.TableLockCount(lkPost) > 0) cursor.UnlockTable(lkPost);
 }
 
-TORQQueryReadLocks::TORQQueryReadLocks(TORQSQLExecution& execution, TORQSQLUnion& query) {
+TORQQueryReadLocks::TORQQueryReadLocks(const TORQSQLExecution& execution, TORQSQLUnion& query) {
   TORQLocalSession* session = execution.Session;
   if (!session || execution.ExclusiveDatabase || execution.InMemory || !session->MultiUser()) return;
   std::vector<const TORQNamedTable*> named;
@@ -120,7 +120,11 @@ TORQQueryReadLocks::TORQQueryReadLocks(TORQSQLExecution& execution, TORQSQLUnion
     }
     tables_.push_back(std::move(cursor));
   }
-  if (tables_.empty()) return;
+  Take();
+}
+
+void TORQQueryReadLocks::Take() {
+  if (tables_.empty() || held_ == tables_.size()) return;
   const TORQStatementLockWaits& waits = TORQStatementLockWaits::Current();
   for (int attempt = 1;; ++attempt) {
     while (held_ < tables_.size() && tables_[held_]->LockTable(lkRead, waits.ReadTries, waits.ReadBaseDelayMs)) ++held_;

@@ -58,17 +58,19 @@ class TORQQueryReadLocks {
   // Opens every base table of the query in the query's database and takes
   // kind 1 on all of them ("Table is locked", 20225, when a table cannot be
   // opened or the locks are never all granted).
-  TORQQueryReadLocks(TORQSQLExecution& execution, TORQSQLUnion& query);
+  TORQQueryReadLocks(const TORQSQLExecution& execution, TORQSQLUnion& query);
   ~TORQQueryReadLocks();
   TORQQueryReadLocks(const TORQQueryReadLocks&) = delete;
   TORQQueryReadLocks& operator=(const TORQQueryReadLocks&) = delete;
+  // Takes the locks again after a Release, on the tables opened before, for
+  // a query that is run again (nothing when they are held).
+  void Take();
   // "Cannot unlock table" (20227) when a lock cannot be let go.
   void Release();
-
- private:
   // Releases what is held; false when a release failed.
   bool Unlock();
 
+ private:
   std::vector<std::unique_ptr<TORQLocalCursor>> tables_;
   size_t held_ = 0;  // tables_[0 .. held_) hold kind 1
 };

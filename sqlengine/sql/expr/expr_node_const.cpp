@@ -2,7 +2,18 @@
 
 #include "sqlengine/storage/records/field_type_catalogue.h"
 
+#include <algorithm>
+
 namespace duz {
+
+TORQExprNodeConst::TORQExprNodeConst(std::shared_ptr<TORQParamUse> use) : FromParameter(true), Use(std::move(use)) {
+  Value = *Use;
+  Use->Copies.push_back(&Value);
+}
+
+TORQExprNodeConst::~TORQExprNodeConst() {
+  if (Use) std::erase(Use->Copies, &Value);
+}
 
 TAdvancedFieldType TORQExprNodeConst::ResultType() {
   // An untyped NULL counts as a 32-bit integer.
@@ -12,8 +23,14 @@ TAdvancedFieldType TORQExprNodeConst::ResultType() {
 
 int32_t TORQExprNodeConst::ResultSize() {
   int32_t len = Value.StringLength();
-  if (len >= 0) return len;
-  if (IsBlobType(Value.Type()) || IsBytesType(Value.Type())) return Value.IsNull() ? 0 : Value.Size();
+  if (len >= 0) {
+    ValueShapesStatement();
+    return len;
+  }
+  if (IsBlobType(Value.Type()) || IsBytesType(Value.Type())) {
+    ValueShapesStatement();
+    return Value.IsNull() ? 0 : Value.Size();
+  }
   return 0;
 }
 

@@ -395,6 +395,7 @@ TORQExprNodePtr TORQExprParser::ComparisonRest(TORQExprNodePtr left) {
     std::string text = rc->Value.AsString();
     if (!text.empty() && text.back() == '*') {
       text.pop_back();
+      rc->ValueShapesStatement();
       rc->Value.SetAsString(text);
       partial = true;
     }
@@ -423,6 +424,7 @@ TORQExprNodePtr TORQExprParser::LikeRest(TORQExprNodePtr value, bool negated) {
     const int line = Line(), column = Column();
     TORQExprNodePtr esc = Argument("ESCAPE", 30094);
     auto* c = dynamic_cast<TORQExprNodeConst*>(esc.get());
+    if (c) c->ValueShapesStatement();
     if (!c || c->Value.IsNull() || c->Value.AsString().size() != 1)
       RaiseORQFmt(20294, "Invalid escape character length (should be a single character) at line %d, column %d",
                   line, column);
@@ -432,6 +434,7 @@ TORQExprNodePtr TORQExprParser::LikeRest(TORQExprNodePtr value, bool negated) {
   // A constant prefix pattern ('abc%') is an equality on the first characters.
   if (auto* pc = dynamic_cast<TORQExprNodeConst*>(pattern.get());
       !hasEscape && pc && pc->IsString() && !pc->Value.IsNull()) {
+    pc->ValueShapesStatement();
     std::string text = pc->Value.AsString();
     if (text.size() >= 2 && text.find('%') == text.size() - 1) {
       text.pop_back();
@@ -547,8 +550,7 @@ TORQExprNodePtr TORQExprParser::Primary() {
     case tktFloat:
       return NumberLiteral();
     case tktParameter: {
-      auto node = Make<TORQExprNodeConst>();
-      if (tok_.ParamValue) node->Value = *tok_.ParamValue;
+      auto node = tok_.ParamValue ? Make<TORQExprNodeConst>(tok_.ParamValue) : Make<TORQExprNodeConst>();
       node->FromParameter = true;
       Next();
       return node;

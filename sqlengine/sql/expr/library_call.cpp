@@ -38,6 +38,7 @@ TAdvancedFieldType LibraryResultType(std::string_view name, std::vector<TORQExpr
   for (const TORQVariant& v : extras.Leading) extra(v);
   for (auto& o : operands) {
     auto* c = dynamic_cast<TORQExprNodeConst*>(o.get());
+    if (c) c->ValueShapesStatement();
     args.push_back({static_cast<uint8_t>(o->ResultType()), c ? &c->Value : nullptr});
   }
   for (const TORQVariant& v : extras.Trailing) extra(v);

@@ -289,7 +289,7 @@ class Scanner {
     token_.TokenType = tktParameter;
     token_.Text = name;
     // Every occurrence gets its own copy of the value.
-    token_.ParamValue = std::make_shared<TORQVariant>(static_cast<const TORQVariant&>(*param));
+    token_.ParamValue = std::make_shared<TORQParamUse>(*param);
   }
 
   // Checks run at every ";" and at the end of the text.

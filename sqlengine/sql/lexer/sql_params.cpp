@@ -9,6 +9,11 @@ TORQSQLParam& TORQSQLParams::AddParam() {
   return *items_.back();
 }
 
+void TORQParamUse::Rebind() {
+  TORQVariant::operator=(*Source);
+  for (TORQVariant* copy : Copies) *copy = *Source;
+}
+
 const TORQSQLParam* TORQSQLParams::FindParam(std::string_view name) const {
   for (const auto& p : items_)
     if (AsciiEqualNoCase(p->Name, name)) return p.get();

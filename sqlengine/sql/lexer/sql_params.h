@@ -17,6 +17,22 @@ class TORQSQLParam : public TORQVariant {
   std::string Name;
 };
 
+// One reference to a parameter in a statement's text: the value the lexer
+// bound to it. A parsed statement that is run again with new values of the
+// same types takes them through Rebind, unless its form depended on the
+// value itself (TOP n, a name, a result type or size, a LIKE pattern).
+class TORQParamUse : public TORQVariant {
+ public:
+  TORQParamUse(const TORQSQLParam& source) : TORQVariant(source), Source(&source) {}
+  const TORQSQLParam* Source;
+  bool ShapesStatement = false;
+  // Constants of the parsed expressions that hold this value (they enrol
+  // and leave themselves).
+  std::vector<TORQVariant*> Copies;
+  // Takes the parameter's present value into this use and its copies.
+  void Rebind();
+};
+
 class TORQSQLParams {
  public:
   int Count() const { return static_cast<int>(items_.size()); }

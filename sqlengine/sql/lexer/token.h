@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "sqlengine/sql/lexer/reserved_words.h"
+#include "sqlengine/sql/lexer/sql_params.h"
 
 namespace duz {
-
-class TORQVariant;
 
 enum TTokenType : uint8_t {
   tktNone = 0,             // no token (past the end of a statement)
@@ -38,7 +37,7 @@ struct TToken {
   // Quoted and bracketed text without its quotes; a parameter's name.
   std::string Text;
   // For a parameter: this occurrence's own copy of the bound value.
-  std::shared_ptr<TORQVariant> ParamValue;
+  std::shared_ptr<TORQParamUse> ParamValue;
   // 1-based position of the first character (the opening quote if quoted).
   int32_t LineNum = 0;
   int32_t ColumnNum = 0;

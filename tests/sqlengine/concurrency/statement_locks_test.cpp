@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -126,6 +127,79 @@ TEST_F(StatementLocks, ALockHeldTooLongRefusesTheStatementAndChangesNothing) {
     ASSERT_EQ(other->Call(std::string("unlock ") + c.held + " " + std::to_string(c.kind)), "ok");
     EXPECT_EQ(Content(me), before);
     EXPECT_EQ(NativeErrorOf(run), 0);
+  }
+}
+
+// A query opened again with a new parameter value runs the plan kept from
+// its first open: it takes the read locks of its tables for every run as a
+// first open does, fails with the same code while another process holds a
+// write lock, and lets them go when it is done.
+TEST_F(StatementLocks, AQueryOpenedAgainTakesItsReadLocksEachTime) {
+  static const TORQStatementLockWaits shortWaits{5, 10, 3, 10, 5, 2, 20, 10};
+  TORQStatementLockWaits::SetForTesting(&shortWaits);
+  struct Case {
+    const char* held;  // the table another process write-locks (kind 4)
+    const char* sql;
+    std::vector<std::string> two, four;  // rows for :p = 2 and :p = 4
+  };
+  const Case cases[] = {
+      {"C", "SELECT n FROM C WHERE id = :p", {"0"}, {"0"}},
+      {"D", "SELECT C.id, D.label FROM C INNER JOIN D ON C.id = D.id WHERE C.id = :p", {"2|two"}, {"4|four"}},
+      {"D", "SELECT id FROM C WHERE id = :p UNION SELECT id + 10 FROM D WHERE id = :p", {"2", "12"}, {"4", "14"}},
+  };
+  auto other = Child();
+  SharedUser me(db.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TORQQuery reopened, fresh;
+    for (TORQQuery* q : {&reopened, &fresh}) {
+      q->SetDatabaseName("MINE");
+      q->SetSQL(c.sql);
+    }
+    auto open = [](TORQQuery& q, int p) {
+      q.SetActive(false);
+      q.ParamByName("p").SetValue(Variant(int64_t{p}));
+      q.SetActive(true);
+      std::vector<std::string> rows;
+      for (q.First(); !q.Eof(); q.Next()) {
+        std::string row;
+        for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields()[i].AsString();
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+      return rows;
+    };
+    std::vector<std::string> two = c.two, four = c.four;
+    std::sort(two.begin(), two.end());
+    std::sort(four.begin(), four.end());
+    EXPECT_EQ(open(reopened, 2), two);
+
+    ASSERT_EQ(other->Call(std::string("lock ") + c.held + " 4"), "ok");
+    const int firstOpen = NativeErrorOf([&] { open(fresh, 4); });
+    EXPECT_EQ(firstOpen, 20225);
+    EXPECT_EQ(NativeErrorOf([&] { open(reopened, 4); }), firstOpen);
+    ASSERT_EQ(other->Call(std::string("unlock ") + c.held + " 4"), "ok");
+
+    // Refused, the plan was let go; this open keeps a new one.
+    EXPECT_EQ(open(reopened, 4), four);
+    // Run again on the kept plan: it waits for a lock let go in time.
+    const std::string marker = db.dir / (std::string("held_") + c.held + std::to_string(&c - cases));
+    ASSERT_TRUE(other->Send(std::string("hold ") + c.held + " 4 300 " + marker));
+    AwaitFile(marker);
+    TORQStatementLockWaits::SetForTesting(nullptr);
+    const auto start = Clock::now();
+    EXPECT_EQ(open(reopened, 2), two);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(other->Answer(), "ok");
+    TORQStatementLockWaits::SetForTesting(&shortWaits);
+    // The kept plan's run let its locks go: the write lock is granted at once.
+    EXPECT_EQ(open(reopened, 4), four);
+    ASSERT_EQ(other->Call(std::string("lock ") + c.held + " 4"), "ok");
+    ASSERT_EQ(other->Call(std::string("unlock ") + c.held + " 4"), "ok");
+    // And its next run fails like a first open while the lock is held.
+    ASSERT_EQ(other->Call(std::string("lock ") + c.held + " 4"), "ok");
+    EXPECT_EQ(NativeErrorOf([&] { open(reopened, 2); }), firstOpen);
+    ASSERT_EQ(other->Call(std::string("unlock ") + c.held + " 4"), "ok");
   }
 }
 

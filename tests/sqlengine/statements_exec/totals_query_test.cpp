@@ -20,6 +20,7 @@
 
 #include "app/scripts/scripts.h"
 #include "exec_fixture.h"
+#include "sqlite_rows.h"
 #include "platform/text.h"
 
 namespace duz {
@@ -66,16 +67,6 @@ std::string SalesTables(const char* rateType) {
          "INSERT INTO Ventes_Service VALUES (9, 0);";
 }
 
-std::string Normal(const std::string& text) {
-  if (text == "NULL") return text;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return text;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
 // The members of the query text, split at its UNION lines.
 std::vector<std::string> Members(const std::string& text) {
   std::vector<std::string> members;
@@ -104,23 +95,9 @@ std::string ForSQLite(std::string member) {
 }
 
 std::vector<std::string> SQLiteRows(sqlite3* db, const std::string& sql, int id) {
-  std::vector<std::string> rows;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db);
-    return rows;
-  }
-  sqlite3_bind_int(st, sqlite3_bind_parameter_index(st, ":ID_Vente"), id);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < sqlite3_column_count(st); ++c) {
-      const unsigned char* t = sqlite3_column_text(st, c);
-      row += (c ? "|" : "") + Normal(t ? reinterpret_cast<const char*>(t) : "NULL");
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  return rows;
+  return test::SQLiteRows(db, sql, [id](sqlite3_stmt* st) {
+    sqlite3_bind_int(st, sqlite3_bind_parameter_index(st, ":ID_Vente"), id);
+  });
 }
 
 class TotalsQuery : public ::testing::TestWithParam<const char*> {};
@@ -145,13 +122,7 @@ TEST_P(TotalsQuery, GivesSQLiteTotalsForEverySale) {
       q.SetActive(false);
       q.ParamByName("ID_Vente").SetValue(Variant(static_cast<int64_t>(id)));
       q.SetActive(true);
-      std::vector<std::string> rows;
-      for (q.First(); !q.Eof(); q.Next()) {
-        std::string row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-          row += (i ? "|" : "") + Normal(q.Fields()[i].IsNull() ? "NULL" : q.Fields()[i].AsString());
-        rows.push_back(row);
-      }
+      std::vector<std::string> rows = test::QueryRows(q);
       std::vector<std::string> expected = SQLiteRows(lite, ForSQLite(texts[m]), id);
       std::sort(rows.begin(), rows.end());
       std::sort(expected.begin(), expected.end());
