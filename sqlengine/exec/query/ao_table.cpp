@@ -108,9 +108,10 @@ void TORQAOTable::Produce(std::vector<TORQAORow>& out) {
     LookUp(column, value, out);
     return;
   }
-  if (!lookUpIndex_.empty()) {
+  if (lookUpFollowed_ != kFollowsNothing) {
     cursor_->SetIndexByName("");
-    lookUpIndex_.clear();
+    lookUpFollowed_ = kFollowsNothing;
+    lookUpName_.clear();
   }
   cursor_->SetToBegin();
   while (cursor_->GetRecord(buffer_.data(), nmNext) == nrOk) {
@@ -123,24 +124,37 @@ void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQA
   if (value.IsNull()) return;
   const TORQIndexDef* index = IndexStartingWith(column);
   const std::string& name = index ? index->Name : row_.Columns[static_cast<size_t>(column)].Name;
-  const std::string followed = (index ? "index " : "column ") + name;
-  if (lookUpIndex_ != followed) {
+  // Checked on every look-up: an index made since the last one is used.
+  if (lookUpFollowed_ != (index ? kFollowsIndex : kFollowsColumn) || lookUpName_ != name) {
     if (index) cursor_->SetIndexByName(name);
     else cursor_->SetIndexByFields(name);
-    lookUpIndex_ = followed;
+    lookUpFollowed_ = index ? kFollowsIndex : kFollowsColumn;
+    lookUpName_ = name;
   }
   const bool caseInsensitive = index && index->Columns[0].CaseInsensitive;
   // Rows come in the order a scan gives them (by position), as without the index.
-  std::vector<std::pair<TORQRecordId, TORQAORow>> found;
-  cursor_->ScanFromKey({value}, buffer_.data(), [&] {
-    ReadBuffer();
-    const TORQVariant& key = row_.Values[static_cast<size_t>(column)];
-    if (key.IsNull() || key.Compare(value, false, false, caseInsensitive) != crEqual) return false;
-    if (Passes()) found.emplace_back(TORQCursor::PositionOf(buffer_.data() + cursor_->BookmarkOffset()), row_.Values);
+  lookUpKey_.resize(1);
+  lookUpKey_[0] = value;
+  found_.clear();
+  struct Scan {
+    TORQAOTable& table;
+    size_t column;
+    const TORQVariant& value;
+    bool caseInsensitive;
+  } scan{*this, static_cast<size_t>(column), value, caseInsensitive};
+  // One pointer captured: the callback is held without an allocation.
+  cursor_->ScanFromKey(lookUpKey_, buffer_.data(), [s = &scan] {
+    TORQAOTable& t = s->table;
+    t.ReadBuffer();
+    const TORQVariant& key = t.row_.Values[s->column];
+    if (key.IsNull() || key.Compare(s->value, false, false, s->caseInsensitive) != crEqual) return false;
+    if (t.Passes())
+      t.found_.emplace_back(TORQCursor::PositionOf(t.buffer_.data() + t.cursor_->BookmarkOffset()), t.row_.Values);
     return true;
   });
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& f : found) out.push_back(std::move(f.second));
+  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& f : found_) out.push_back(std::move(f.second));
+  found_.clear();
 }
 
 }  // namespace duz

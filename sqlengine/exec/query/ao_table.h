@@ -8,6 +8,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sqlengine/exec/query/ao_source.h"
 #include "sqlengine/exec/statements/named_table.h"
@@ -56,7 +58,13 @@ class TORQAOTable : public TORQAOSource {
   std::unique_ptr<TORQLocalSession> external_;  // declared before the cursor that uses it
   std::unique_ptr<TORQLocalCursor> cursor_;
   std::vector<uint8_t> buffer_;
-  std::string lookUpIndex_;  // what the cursor follows now: "index " or "column " and a name
+  // What the cursor follows now: nothing (its natural order), an index of
+  // the table or a temporary index on a column, by name.
+  enum { kFollowsNothing, kFollowsIndex, kFollowsColumn } lookUpFollowed_ = kFollowsNothing;
+  std::string lookUpName_;
+  // Kept between look-ups so that each one allocates only its rows.
+  std::vector<TORQVariant> lookUpKey_;
+  std::vector<std::pair<TORQRecordId, TORQAORow>> found_;
   bool temporaryIndexes_ = false;
 };
 
