@@ -64,7 +64,8 @@ inline ChildTiming WaitForChild(pid_t pid, std::chrono::steady_clock::time_point
 // exec (or for any child: without that call it is WaitForChild). The kernel carries a process's largest resident size over fork and
 // exec, so ru_maxrss of a spawned program is at least the spawner's own
 // peak; the child is instead stopped as it exits and the peak of its own
-// program is read then.
+// program is read then. The wall time starts when the child is let go after
+// its exec: the stop there waits for this process to be scheduled.
 inline ChildTiming WaitForTracedChild(pid_t pid, std::chrono::steady_clock::time_point start) {
   ChildTiming t;
   long peakKb = -1;
@@ -84,6 +85,7 @@ inline ChildTiming WaitForTracedChild(pid_t pid, std::chrono::steady_clock::time
       // The stop right after the exec.
       traced = true;
       ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+      start = std::chrono::steady_clock::now();
     } else {
       deliver = WSTOPSIG(status);
     }
