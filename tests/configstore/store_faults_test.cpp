@@ -185,7 +185,9 @@ TEST_F(StoreFaults, AStoreThatCannotBeCreatedLeavesNoFileAndKeepsTheOldOne) {
         }
       }
       EXPECT_EQ(fs::exists(path), replacing);
-      if (replacing) EXPECT_EQ(Bytes(path), before);
+      if (replacing) {
+        EXPECT_EQ(Bytes(path), before);
+      }
       std::vector<std::string> names;
       for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
       std::sort(names.begin(), names.end());
