@@ -140,6 +140,10 @@ void TORQDataSet::AttachCursor(std::unique_ptr<TORQCursor> cursor) {
 void TORQDataSet::DetachCursor() {
   std::unique_ptr<TORQCursor> cursor = std::move(cursor_);
   previousImage_.clear();
+  if (cursor && KeepClosedCursor(cursor)) {
+    ReleaseDatabase();
+    return;
+  }
   if (cursor) {
     try {
       cursor->CloseTable();

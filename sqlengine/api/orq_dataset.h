@@ -74,6 +74,9 @@ class TORQDataSet : public TDataSet {
   void AttachCursor(std::unique_ptr<TORQCursor> cursor);
   // Frees the cursor and lets go of the database.
   void DetachCursor();
+  // Offered the cursor being closed: true when it was taken over (open) by
+  // whoever made it, to be handed out again; the cursor is then left alone.
+  virtual bool KeepClosedCursor(std::unique_ptr<TORQCursor>& cursor) { return false; }
 
   // ---- framework hooks
   char* AllocRecordBuffer() override;

@@ -177,6 +177,11 @@ std::unique_ptr<TORQCursor> TORQQuery::RunScript(bool openResult) {
   return std::move(execution.ResultCursor);
 }
 
+bool TORQQuery::KeepClosedCursor(std::unique_ptr<TORQCursor>& cursor) {
+  auto* plan = plan_ ? static_cast<TORQPreparedQuery*>(plan_->Held.get()) : nullptr;
+  return plan && plan->TakeBack(cursor);
+}
+
 bool TORQQuery::GetCanModify() { return !resultReadOnly_ && TORQDataSet::GetCanModify(); }
 
 void TORQQuery::ExecSQL() {

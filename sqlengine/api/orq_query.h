@@ -55,6 +55,8 @@ class TORQQuery : public TORQDataSet {
  protected:
   void InternalOpen() override;
   bool GetCanModify() override;
+  // A result view of the kept plan goes back to it.
+  bool KeepClosedCursor(std::unique_ptr<TORQCursor>& cursor) override;
 
  private:
   // The text through the statement processor with the parameters by name;

@@ -170,6 +170,20 @@ bool TORQLocalCursor::PageListIsPrivate() const {
   return disk && disk->Metadata().RecordPageIndexRoot < 0;
 }
 
+bool TORQLocalCursor::RewindForReuse() {
+  if (!open_ || !table_ || filtered_ || filter_ || !indexName_.empty() || tempIndexes_ || !projection_.empty() ||
+      !streams_.empty() || !ownBlobs_.empty() || editLockKind_ >= 0 || recordLocked_ || bulk_ || accessDepth_ != 0 ||
+      !editImage_.empty())
+    return false;
+  current_ = {};
+  currentKey_.clear();
+  atBegin_ = true;
+  atEnd_ = false;
+  bitmapValid_ = false;
+  refreshHold_ = TRefreshHold::None;
+  return true;
+}
+
 void TORQLocalCursor::HoldRefresh(bool hold) { refreshHold_ = hold ? TRefreshHold::Pending : TRefreshHold::None; }
 
 // --- record buffers --------------------------------------------------------

@@ -127,6 +127,10 @@ class TORQLocalCursor : public TORQCursor {
   // The table's list of record pages lives in this cursor only (tables of
   // old files): pages other cursors add later are not seen through it.
   bool PageListIsPrivate() const;
+  // A closed result view kept to be handed out again: true when it stands
+  // as a fresh open leaves it (no filter, index, projection, BLOB stream or
+  // handle, edit), and it is then positioned before the first record.
+  bool RewindForReuse();
   bool Locate(const std::string& fieldList, const std::vector<TORQVariant>& values,
               const TORQLocateOptions& options) override;
   bool MoveToRecordId(const TORQRecordId& id) override;

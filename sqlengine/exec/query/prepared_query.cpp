@@ -105,7 +105,16 @@ std::unique_ptr<TORQLocalCursor> TORQPreparedQuery::Run(const TORQSQLParams& par
     throw;
   }
   locks_->Release();
-  return result_->OpenView();
+  std::unique_ptr<TORQLocalCursor> view = result_->OpenView(std::move(spareView_));
+  handedOut_ = view.get();
+  return view;
+}
+
+bool TORQPreparedQuery::TakeBack(std::unique_ptr<TORQCursor>& cursor) {
+  if (!cursor || cursor.get() != handedOut_ || !result_) return false;
+  handedOut_ = nullptr;
+  spareView_.reset(static_cast<TORQLocalCursor*>(cursor.release()));
+  return true;
 }
 
 void TORQPreparedQuery::Fill(const TORQSQLParams& params) {
@@ -120,6 +129,7 @@ void TORQPreparedQuery::Fill(const TORQSQLParams& params) {
   if (result_ && resultColumns_ == rows.Columns) {
     result_->Clear();
   } else {
+    spareView_.reset();
     result_.reset();
     result_ = std::make_unique<TORQQueryResult>(*session_, rows.Columns);
     resultColumns_ = rows.Columns;

@@ -43,6 +43,9 @@ class TORQPreparedQuery : public TORQSessionResident {
   // over the result, read-only. Like every query it holds the read locks of
   // its tables while it reads them, and waits or fails for them alike.
   std::unique_ptr<TORQLocalCursor> Run(const TORQSQLParams& params);
+  // The cursor Run gave, closed by its component: kept for the next run
+  // when it is that cursor (false otherwise, and the caller keeps it).
+  bool TakeBack(std::unique_ptr<TORQCursor>& cursor);
   // The plan goes (and with it the open base tables); the query is then
   // prepared again on its next run.
   void ReleaseTables() override;
@@ -64,6 +67,10 @@ class TORQPreparedQuery : public TORQSessionResident {
   std::unique_ptr<TORQAOQueryPlan> plan_;
   std::unique_ptr<TORQQueryResult> result_;  // the table every run fills
   std::vector<TORQAOResultColumn> resultColumns_;
+  // The view the last run handed out, and the one handed back to be opened
+  // again (it goes before the result table it reads).
+  const TORQCursor* handedOut_ = nullptr;
+  std::unique_ptr<TORQLocalCursor> spareView_;
 };
 
 }  // namespace duz

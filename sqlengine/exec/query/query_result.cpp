@@ -57,7 +57,9 @@ std::unique_ptr<TORQLocalCursor> TORQQueryResult::ReleaseCursor() {
 
 void TORQQueryResult::Clear() { cursor_->EmptyTable(); }
 
-std::unique_ptr<TORQLocalCursor> TORQQueryResult::OpenView() {
+std::unique_ptr<TORQLocalCursor> TORQQueryResult::OpenView(std::unique_ptr<TORQLocalCursor> closed) {
+  if (closed && closed->RewindForReuse()) return closed;
+  closed.reset();
   TORQCursorSettings cs;
   cs.TableName = tableName_;
   cs.Temporary = true;

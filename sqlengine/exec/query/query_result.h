@@ -46,7 +46,9 @@ class TORQQueryResult {
   // A result kept to be filled again: its rows go, and a view of the table
   // for a query component (which must close it before the next Clear).
   void Clear();
-  std::unique_ptr<TORQLocalCursor> OpenView();
+  // A view handed back by the component that closed it (see
+  // TORQLocalCursor::RewindForReuse) is handed out again.
+  std::unique_ptr<TORQLocalCursor> OpenView(std::unique_ptr<TORQLocalCursor> closed = nullptr);
 
  private:
   std::string tableName_;

@@ -203,6 +203,74 @@ TEST_F(StatementLocks, AQueryOpenedAgainTakesItsReadLocksEachTime) {
   }
 }
 
+// A query opened again on its kept plan reads the tables as they are at
+// each open: rows another process or another connection of this process
+// changed, added (enough for the tables and the key index to grow by many
+// pages, and for the index made on D.id to be out of date) or removed in
+// between are seen, in the looked-up tables and through the join alike.
+TEST_F(StatementLocks, AQueryOpenedAgainSeesWhatOthersWroteInBetween) {
+  std::string growth;
+  for (int step = 0; step < 9; ++step) growth += "INSERT INTO C SELECT id + " + std::to_string(6 << step) + ", n FROM C;";
+  struct Step {
+    std::string write;  // run by the other user before the opens ("" none)
+    int p;
+    std::vector<std::string> rows;  // sorted
+  };
+  // Ids grown from id i + 6k carry the n of id i (k >= 1); i = 6 for multiples of 6.
+  const std::vector<Step> steps = {
+      {"", 2, {"2|0|two"}},
+      {"UPDATE C SET n = 7 WHERE id = 2; INSERT INTO D VALUES (2, 'deux')", 2, {"2|7|deux", "2|7|two"}},
+      {"", 4, {"4|0|four"}},
+      {growth + "INSERT INTO D SELECT id + 3000, label FROM D; DELETE FROM D WHERE label = 'two'", 2, {"2|7|deux"}},
+      {"", 3002, {"3002|7|deux"}},
+      {"", 3004, {"3004|0|four"}},
+      {"", 3, {}},
+      {"UPDATE C SET n = 5 WHERE id = 3004; DELETE FROM C WHERE id = 3002; INSERT INTO D VALUES (3, 'three')", 3004,
+       {"3004|5|four"}},
+      {"", 3002, {}},
+      {"", 3, {"3|0|three"}},
+  };
+  const char* text = "SELECT C.id, C.n, D.label FROM C INNER JOIN D ON C.id = D.id WHERE C.id = :p";
+  for (const bool otherProcess : {true, false}) {
+    SCOPED_TRACE(otherProcess ? "another process" : "another connection");
+    SharedDatabase data{kTables};
+    std::unique_ptr<SqlChild> child;
+    std::unique_ptr<SharedUser> connection;
+    if (otherProcess) {
+      child = std::make_unique<SqlChild>();
+      ASSERT_EQ(child->Call("open " + data.path), "ok");
+    } else {
+      connection = std::make_unique<SharedUser>(data.path);
+    }
+    SharedUser me(data.path);
+    TORQQuery reopened;
+    reopened.SetDatabaseName("MINE");
+    reopened.SetSQL(text);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.write + " / p = " + std::to_string(s.p));
+      if (!s.write.empty()) {
+        if (child) {
+          ASSERT_EQ(child->Call("exec " + s.write).rfind("ok ", 0), 0u);
+        } else {
+          connection->Exec(s.write);
+        }
+      }
+      reopened.SetActive(false);
+      reopened.ParamByName("p").SetValue(Variant(int64_t{s.p}));
+      reopened.SetActive(true);
+      std::vector<std::string> rows;
+      for (reopened.First(); !reopened.Eof(); reopened.Next()) {
+        std::string row;
+        for (int i = 0; i < reopened.FieldCount(); ++i) row += (i ? "|" : "") + reopened.Fields()[i].AsString();
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, s.rows);
+    }
+    reopened.SetActive(false);
+  }
+}
+
 // A script's transaction keeps its locks after the statements that took
 // them are gone, and lets every one go when it ends.
 TEST_F(StatementLocks, ATransactionLetsItsLocksGoWhenItEnds) {
