@@ -184,7 +184,10 @@ bool TORQLocalCursor::RewindForReuse() {
   return true;
 }
 
-void TORQLocalCursor::HoldRefresh(bool hold) { refreshHold_ = hold ? TRefreshHold::Pending : TRefreshHold::None; }
+void TORQLocalCursor::HoldRefresh(bool hold) {
+  refreshHold_ = hold ? TRefreshHold::Pending : TRefreshHold::None;
+  if (TORQDiskTable* disk = table_ ? table_->Disk() : nullptr) disk->Records().RememberListedPages(hold);
+}
 
 // --- record buffers --------------------------------------------------------
 

@@ -375,6 +375,12 @@ std::string TORQDiskDatabaseData::ReadTableMostUpdated(int32_t sessionId, const 
   return f.Read(sessionId);
 }
 
+std::optional<int32_t> TORQDiskDatabaseData::TableMostUpdatedStamp(int32_t sessionId, const TORQTableListEntry& entry) {
+  auto f = MostUpdatedFile(pages_);
+  f.Open(entry.MostUpdatedStart);
+  return f.Stamp(sessionId);
+}
+
 void TORQDiskDatabaseData::WriteTableMostUpdated(int32_t sessionId, const TORQTableListEntry& entry,
                                                  const std::string& content) {
   auto f = MostUpdatedFile(pages_);

@@ -92,6 +92,8 @@ class TORQDiskDatabaseData {
   TORQDiskTableFiles* OpenedTable(int32_t tableId);
   std::string ReadTableMetadata(int32_t sessionId, const TORQTableListEntry& entry);
   std::string ReadTableMostUpdated(int32_t sessionId, const TORQTableListEntry& entry);
+  // Equal stamps: the same content (see TORQInternalDBTransactedAccessFile::Stamp).
+  std::optional<int32_t> TableMostUpdatedStamp(int32_t sessionId, const TORQTableListEntry& entry);
   void WriteTableMostUpdated(int32_t sessionId, const TORQTableListEntry& entry, const std::string& content);
   // Replaces the table's metadata (structure changes, index roots).
   void WriteTableMetadata(int32_t sessionId, const TORQTableListEntry& entry, const std::string& content);

@@ -59,6 +59,14 @@ std::vector<int32_t> TORQInternalDBTransactedAccessFile::Chain(int32_t sessionId
   return chain;
 }
 
+std::optional<int32_t> TORQInternalDBTransactedAccessFile::Stamp(int32_t sessionId) {
+  RequireOpen("Read");
+  TORQPageHold page(pages_, pages_.GetPage(sessionId, startPage_, true, static_cast<uint8_t>(pageType_)));
+  if (page->List != TORQPageListKind::SharedCache || page->HeaderSize() == 0 || page->Header().NextPage() != -1)
+    return std::nullopt;
+  return page->Header().ChangeCounter();
+}
+
 std::string TORQInternalDBTransactedAccessFile::Read(int32_t sessionId) {
   RequireOpen("Read");
   const size_t d = pages_.DataSize();

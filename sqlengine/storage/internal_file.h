@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class TORQInternalDBTransactedAccessFile {
   int32_t StartPageNo() const { return startPage_; }
 
   std::string Read(int32_t sessionId);
+  // What Read would see, in short: the change counter of a file of one page
+  // the session reads from the shared cache (a committed image, so equal
+  // stamps mean equal content); none when the session has a copy of its
+  // own of the page or the file spans several pages.
+  std::optional<int32_t> Stamp(int32_t sessionId);
   // Replaces the content: the chain is lengthened or cut to fit.
   void Write(int32_t sessionId, const std::string& content);
   // Frees every page of the chain (the file is gone after commit).

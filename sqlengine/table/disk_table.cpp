@@ -212,12 +212,21 @@ std::vector<int32_t> TORQDiskTable::StoredIndexPages() {
 }
 
 void TORQDiskTable::RefreshCounters() {
-  const TORQTableListEntry entry = db_.OpenedTable(tableId_)->Entry;
+  const TORQTableListEntry& entry = db_.OpenedTable(tableId_)->Entry;
+  // The file as last parsed, and the counters still as parsed from it: a
+  // parse would give them again.
+  const std::optional<int32_t> stamp = db_.TableMostUpdatedStamp(session_, entry);
+  if (stamp && stamp == parsedStamp_ && counters_.ChangeCounter == parsed_.ChangeCounter &&
+      counters_.RecordCount == parsed_.RecordCount && fields_->LastValues() == parsed_.LastAutoinc)
+    return;
+  parsedStamp_.reset();
   TORQTableCounters c = TORQTableCounters::Parse(db_.ReadTableMostUpdated(session_, entry));
   if (c.LastAutoinc.size() != static_cast<size_t>(meta_.Fields.Count())) RaiseORQ(20164, "Invalid table header data");
   counters_.ChangeCounter = c.ChangeCounter;
   counters_.RecordCount = c.RecordCount;
   fields_->LastValues() = c.LastAutoinc;
+  parsed_ = std::move(c);
+  parsedStamp_ = stamp;
 }
 
 void TORQDiskTable::WriteCounters() {

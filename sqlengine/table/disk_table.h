@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ class TORQDiskTable {
   TORQTableMetadata meta_;
   TORQRecordLayout layout_;
   TORQTableCounters counters_;
+  // The counters RefreshCounters last parsed and the stamp of the file then.
+  TORQTableCounters parsed_;
+  std::optional<int32_t> parsedStamp_;
   std::unique_ptr<TORQRecordPageIndex> index_;
   std::unique_ptr<TORQDiskRecordManager> records_;
   std::unique_ptr<TORQBaseFieldManager> fields_;

@@ -50,6 +50,29 @@ bool TORQDiskRecordManager::Owned(TORQPage& page) const {
   return h.PageType() == kRecordPageType && h.ChangeCounter() <= kLastLiveChangeCounter && h.TableId() == tableId_;
 }
 
+void TORQDiskRecordManager::RememberListedPages(bool on) {
+  listed_.clear();
+  if (on) listed_.assign(64, -1);
+  listedChange_ = counters_.ChangeCounter;
+  listedCount_ = counters_.RecordCount;
+}
+
+bool TORQDiskRecordManager::Listed(int32_t sessionId, int32_t pageNo) {
+  if (pageNo < 0) return false;
+  if (listed_.empty()) return index_.Count(sessionId, pageNo) > 0;
+  if (listedSession_ != sessionId || listedChange_ != counters_.ChangeCounter || listedCount_ != counters_.RecordCount) {
+    std::fill(listed_.begin(), listed_.end(), -1);
+    listedSession_ = sessionId;
+    listedChange_ = counters_.ChangeCounter;
+    listedCount_ = counters_.RecordCount;
+  }
+  int32_t& known = listed_[static_cast<size_t>(pageNo) % listed_.size()];
+  if (known == pageNo) return true;
+  if (index_.Count(sessionId, pageNo) == 0) return false;
+  known = pageNo;
+  return true;
+}
+
 TORQPage* TORQDiskRecordManager::ReadOwnedPage(int32_t sessionId, int32_t pageNo) {
   TORQPage* page = pages_.GetPage(sessionId, pageNo, true, kAnyType);
   if (Owned(*page)) return page;
@@ -155,7 +178,7 @@ int TORQDiskRecordManager::GetRecord(int32_t sessionId, TORQNavigationRequest& r
   if (request.GoLast) return edge(index_.LastPage(sessionId), false);
 
   const TORQRecordId cur = request.Current;
-  const bool listed = cur.PageNo >= 0 && index_.Count(sessionId, cur.PageNo) > 0;
+  const bool listed = Listed(sessionId, cur.PageNo);
   // A listed page proves the index is not empty; otherwise an empty table
   // answers end of file whatever the request.
   if (!listed && index_.FirstPage(sessionId) == -1) return nrEof;

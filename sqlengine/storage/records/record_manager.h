@@ -51,6 +51,11 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
   // Pages are checked to carry type 10, a live change counter and the table
   // id; off for files of old formats and in repair mode.
   void SetCheckOwnership(bool value) { checkOwnership_ = value; }
+  // While on, the pages a read found listed in the index are remembered
+  // for the next reads as long as the counters stay as they were (every
+  // change of the list moves the change counter): for a statement that
+  // reads the table in one state, many records of the same pages.
+  void RememberListedPages(bool on);
   // Whether a page is marked used in the allocation map (used by repair).
   std::function<bool(int32_t pageNo)> IsPageUsed;
 
@@ -90,6 +95,8 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
   // A record page of the table, or nullptr when it fails the ownership check.
   TORQPage* ReadOwnedPage(int32_t sessionId, int32_t pageNo);
   bool Owned(TORQPage& page) const;
+  // The page is listed in the index with records on it.
+  bool Listed(int32_t sessionId, int32_t pageNo);
   int Deliver(TORQPage* page, int32_t slot, TORQNavigationRequest& request);
 
   TORQPageManager& pages_;
@@ -101,6 +108,12 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
   int32_t s_;
   int32_t r_;
   bool checkOwnership_ = true;
+  // Pages found listed (slot pageNo % size), under the session and counters
+  // they were found with; empty while not remembering.
+  std::vector<int32_t> listed_;
+  int32_t listedSession_ = 0;
+  int32_t listedChange_ = 0;
+  int64_t listedCount_ = 0;
   std::string lastError_;
 };
 
