@@ -94,25 +94,33 @@ bool TORQAOJoin::Combine(const TORQAORow* l, const TORQAORow* r, bool residual) 
 
 bool TORQAOJoin::Matches(const TORQAORow* l, const TORQAORow* r) { return !residual_ || Combine(l, r, true); }
 
-void TORQAOJoin::Emit(const TORQAORow* l, const TORQAORow* r, Rows& out) {
+void TORQAOJoin::Emit(TORQAORow* l, TORQAORow* r, Rows& out, bool takeLeft, bool takeRight) {
   if (HasFilters()) {
-    if (Combine(l, r, false)) out.push_back(row_.Values);
+    if (!Combine(l, r, false)) return;
+    // The combined row goes out as it is; the buffer is made again for the next.
+    out.push_back(std::move(row_.Values));
+    row_.Values.resize(row_.Columns.size());
     return;
   }
-  // Nothing to test: the pair is copied once, straight into the output (a
-  // missing side as NULLs of its columns' types).
-  TORQAORow& row = out.emplace_back();
-  row.reserve(row_.Values.size());
-  const size_t lw = static_cast<size_t>(leftWidth_);
-  for (size_t i = 0; i < row_.Values.size(); ++i) {
-    const TORQAORow* side = i < lw ? l : r;
-    if (side) {
-      row.push_back((*side)[i < lw ? i : i - lw]);
-    } else {
-      row.emplace_back();
-      row.back().Clear(AdvancedToBaseType(row_.Columns[i].Type));
-    }
+  // Nothing to test: the pair goes straight into the output (a missing side
+  // as NULLs of its columns' types); a side seen for the last time is moved.
+  const size_t lw = static_cast<size_t>(leftWidth_), width = row_.Columns.size();
+  auto pad = [this](TORQAORow& row, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) row.emplace_back().Clear(AdvancedToBaseType(row_.Columns[i].Type));
+  };
+  TORQAORow row;
+  if (l && takeLeft) {
+    row = std::move(*l);
+    row.reserve(width);
+  } else {
+    row.reserve(width);
+    if (l) row.insert(row.end(), l->begin(), l->end());
+    else pad(row, 0, lw);
   }
+  if (!r) pad(row, lw, width);
+  else if (takeRight) std::move(r->begin(), r->end(), std::back_inserter(row));
+  else row.insert(row.end(), r->begin(), r->end());
+  out.push_back(std::move(row));
 }
 
 namespace {
@@ -141,7 +149,7 @@ void TORQAOJoin::Produce(Rows& out) {
 
 void TORQAOJoin::NestedLoops(Rows& left, Rows& right, Rows& out) {
   std::vector<bool> rightMet(right.size());
-  for (const TORQAORow& l : left) {
+  for (TORQAORow& l : left) {
     bool met = false;
     for (size_t j = 0; j < right.size(); ++j) {
       if (!Matches(&l, &right[j])) continue;
@@ -180,11 +188,13 @@ void TORQAOJoin::MergeJoin(Rows& left, Rows& right, Rows& out) {
     size_t jEnd = j;
     while (jEnd < right.size() && CompareKeys(right[jEnd], rightColumns_, left[i], leftColumns_) == 0) ++jEnd;
     std::vector<bool> leftMet(iEnd - i);
+    // Without a residual condition every pair meets: a row is moved into
+    // its last pair of the run (no unmatched copy of it is needed later).
     auto meet = [&](size_t a, size_t b) {
       if (!Matches(&left[a], &right[b])) return;
       leftMet[a - i] = true;
       rightMet[b] = true;
-      Emit(&left[a], &right[b], out);
+      Emit(&left[a], &right[b], out, !residual_ && b + 1 == jEnd, !residual_ && a + 1 == iEnd);
     };
     if (leftDrives) {
       for (size_t a = i; a < iEnd; ++a)
@@ -239,9 +249,9 @@ bool TORQAOJoin::TryLookUps(Rows& out) {
   }
   SortByKeys(probeRows, probeColumns);
   const bool padProbe = type_ != jtInner;
-  auto emit = [&](const TORQAORow* p, const TORQAORow* t) {
-    if (tableOnLeft) Emit(t, p, out);
-    else Emit(p, t, out);
+  auto emit = [&](TORQAORow* p, TORQAORow* t, bool takeProbe, bool takeTable) {
+    if (tableOnLeft) Emit(t, p, out, takeTable, takeProbe);
+    else Emit(p, t, out, takeProbe, takeTable);
   };
   auto matches = [&](const TORQAORow* p, const TORQAORow* t) {
     return tableOnLeft ? Matches(t, p) : Matches(p, t);
@@ -258,14 +268,16 @@ bool TORQAOJoin::TryLookUps(Rows& out) {
       // The other pairs must hold too.
       std::erase_if(found, [&](const TORQAORow& t) { return CompareKeys(t, tableColumns, probeRows[i], probeColumns) != 0; });
     }
+    // Without a residual condition every found row meets every probe row
+    // of the run: each is moved into the last pair it is part of.
     for (size_t a = i; a < iEnd; ++a) {
       bool met = false;
-      for (const TORQAORow& t : found) {
-        if (!matches(&probeRows[a], &t)) continue;
+      for (size_t f = 0; f < found.size(); ++f) {
+        if (!matches(&probeRows[a], &found[f])) continue;
         met = true;
-        emit(&probeRows[a], &t);
+        emit(&probeRows[a], &found[f], !residual_ && f + 1 == found.size(), !residual_ && a + 1 == iEnd);
       }
-      if (!met && padProbe) emit(&probeRows[a], nullptr);
+      if (!met && padProbe) emit(&probeRows[a], nullptr, true, false);
     }
     i = iEnd;
   }

@@ -45,7 +45,8 @@ class TORQAOJoin : public TORQAOSource {
   bool Combine(const TORQAORow* l, const TORQAORow* r, bool residual);
   // The pair meets the residual ON condition (true without one).
   bool Matches(const TORQAORow* l, const TORQAORow* r);
-  void Emit(const TORQAORow* l, const TORQAORow* r, Rows& out);
+  // takeLeft / takeRight: that side is not read again and may be moved.
+  void Emit(TORQAORow* l, TORQAORow* r, Rows& out, bool takeLeft = false, bool takeRight = false);
   void MergeJoin(Rows& left, Rows& right, Rows& out);
   void NestedLoops(Rows& left, Rows& right, Rows& out);
   // Index lookups into the table on `lookupRight`'s side; false when the

@@ -59,6 +59,11 @@ void TORQAOTable::ReadBuffer() {
     row_.Values[i] = cursor_->GetFieldValue(buffer_.data(), static_cast<int>(i));
 }
 
+void TORQAOTable::TakeRow(TORQAORow& into) {
+  into = std::move(row_.Values);
+  row_.Values.resize(row_.Columns.size());
+}
+
 const TORQIndexDef* TORQAOTable::IndexStartingWith(int column) const {
   const std::string& name = row_.Columns[static_cast<size_t>(column)].Name;
   TORQIndexDefs& defs = cursor_->IndexDefs();
@@ -116,7 +121,7 @@ void TORQAOTable::Produce(std::vector<TORQAORow>& out) {
   cursor_->SetToBegin();
   while (cursor_->GetRecord(buffer_.data(), nmNext) == nrOk) {
     ReadBuffer();
-    if (Passes()) out.push_back(row_.Values);
+    if (Passes()) TakeRow(out.emplace_back());
   }
 }
 
@@ -149,7 +154,8 @@ void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQA
     const TORQVariant& key = t.row_.Values[s->column];
     if (key.IsNull() || key.Compare(s->value, false, false, s->caseInsensitive) != crEqual) return false;
     if (t.Passes())
-      t.found_.emplace_back(TORQCursor::PositionOf(t.buffer_.data() + t.cursor_->BookmarkOffset()), t.row_.Values);
+      t.TakeRow(t.found_.emplace_back(TORQCursor::PositionOf(t.buffer_.data() + t.cursor_->BookmarkOffset()), TORQAORow())
+                    .second);
     return true;
   });
   std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

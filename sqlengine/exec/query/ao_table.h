@@ -53,6 +53,8 @@ class TORQAOTable : public TORQAOSource {
   // A pushed "column = constant" factor with an index on the column.
   bool FindKeyCondition(int& column, TORQVariant& value);
   void ReadBuffer();
+  // The row just read becomes `into`; the row buffer is made again for the next.
+  void TakeRow(TORQAORow& into);
 
   std::string tableName_, alias_;
   std::unique_ptr<TORQLocalSession> external_;  // declared before the cursor that uses it
