@@ -288,6 +288,7 @@ std::string AsciiLowerCase(std::string_view text) {
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // names are mostly written alike
   for (size_t i = 0; i < a.size(); ++i)
     if (detail::AnsiUpperChar(static_cast<unsigned char>(a[i])) !=
         detail::AnsiUpperChar(static_cast<unsigned char>(b[i])))

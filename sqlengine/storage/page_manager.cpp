@@ -26,8 +26,12 @@ void TORQPageManager::SetCacheCapacity(size_t pages) {
 }
 
 TORQPageManager::SessionPages& TORQPageManager::Session(int32_t sessionId) {
+  // Sessions are never removed: the last one asked for is kept at hand.
+  if (lastSession_ && lastSessionId_ == sessionId) return *lastSession_;
   auto& s = sessions_[sessionId];
   if (!s) s = std::make_unique<SessionPages>();
+  lastSessionId_ = sessionId;
+  lastSession_ = s.get();
   return *s;
 }
 

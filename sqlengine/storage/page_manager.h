@@ -88,6 +88,8 @@ class TORQPageManager {
   bool noChecks_ = false;
   TORQSortedPageList cache_;
   std::map<int32_t, std::unique_ptr<SessionPages>> sessions_;
+  int32_t lastSessionId_ = kInvalidSessionId;
+  SessionPages* lastSession_ = nullptr;
 };
 
 // min(available memory / 64 KiB, 1000) pages.

@@ -95,14 +95,36 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 std::span<const TSQLFieldType> SQLFieldTypes() { return kRows; }
 
+namespace {
+
+// The first row of each type, by type number (both kinds are bytes): the
+// conversions run for every value a query moves.
+struct TTypeMaps {
+  TBaseFieldType BaseOf[256];
+  TAdvancedFieldType AdvancedOf[256];
+  TTypeMaps() {
+    for (int t = 0; t < 256; ++t) {
+      const TSQLFieldType* a = FirstRow([t](const TSQLFieldType& x) { return x.AdvancedType == t; });
+      const TSQLFieldType* b = FirstRow([t](const TSQLFieldType& x) { return x.BaseType == t; });
+      BaseOf[t] = a ? static_cast<TBaseFieldType>(a->BaseType) : bftUnknown;
+      AdvancedOf[t] = b ? static_cast<TAdvancedFieldType>(b->AdvancedType) : aftUnknown;
+    }
+  }
+};
+
+const TTypeMaps& TypeMaps() {
+  static const TTypeMaps maps;
+  return maps;
+}
+
+}  // namespace
+
 TBaseFieldType AdvancedToBaseType(int t) {
-  auto r = FirstRow([t](const TSQLFieldType& x) { return x.AdvancedType == t; });
-  return r ? static_cast<TBaseFieldType>(r->BaseType) : bftUnknown;
+  return t >= 0 && t < 256 ? TypeMaps().BaseOf[t] : bftUnknown;
 }
 
 TAdvancedFieldType BaseToAdvancedType(int t) {
-  auto r = FirstRow([t](const TSQLFieldType& x) { return x.BaseType == t; });
-  return r ? static_cast<TAdvancedFieldType>(r->AdvancedType) : aftUnknown;
+  return t >= 0 && t < 256 ? TypeMaps().AdvancedOf[t] : aftUnknown;
 }
 
 uint8_t AdvancedToDatasetType(int t) {
