@@ -217,9 +217,12 @@ void TORQDiskTable::RefreshCounters() {
   // parse would give them again.
   const std::optional<int32_t> stamp = db_.TableMostUpdatedStamp(session_, entry);
   if (stamp && stamp == parsedStamp_ && counters_.ChangeCounter == parsed_.ChangeCounter &&
-      counters_.RecordCount == parsed_.RecordCount && fields_->LastValues() == parsed_.LastAutoinc)
+      counters_.RecordCount == parsed_.RecordCount && fields_->LastValues() == parsed_.LastAutoinc) {
+    records_->SetCountersStamp(stamp);
     return;
+  }
   parsedStamp_.reset();
+  records_->SetCountersStamp(std::nullopt);
   TORQTableCounters c = TORQTableCounters::Parse(db_.ReadTableMostUpdated(session_, entry));
   if (c.LastAutoinc.size() != static_cast<size_t>(meta_.Fields.Count())) RaiseORQ(20164, "Invalid table header data");
   counters_.ChangeCounter = c.ChangeCounter;
@@ -227,6 +230,7 @@ void TORQDiskTable::RefreshCounters() {
   fields_->LastValues() = c.LastAutoinc;
   parsed_ = std::move(c);
   parsedStamp_ = stamp;
+  records_->SetCountersStamp(stamp);
 }
 
 void TORQDiskTable::WriteCounters() {
@@ -380,6 +384,7 @@ bool TORQDiskTable::Read(const TORQRecordId& id, std::vector<uint8_t>& record) {
 void TORQDiskTable::Commit() { db_.CommitSession(session_); }
 
 void TORQDiskTable::Rollback() {
+  records_->ForgetListedPages();
   db_.RollbackSession(session_);
   index_->Rollback(session_);
   if (index_->RootPageNo() < 0) index_->Clear(session_);

@@ -51,18 +51,24 @@ bool TORQDiskRecordManager::Owned(TORQPage& page) const {
 }
 
 void TORQDiskRecordManager::RememberListedPages(bool on) {
-  listed_.clear();
-  if (on) listed_.assign(64, -1);
-  listedChange_ = counters_.ChangeCounter;
-  listedCount_ = counters_.RecordCount;
+  remember_ = on;
+  if (on && listed_.empty()) ForgetListedPages();
+}
+
+void TORQDiskRecordManager::ForgetListedPages() {
+  listed_.assign(kListedSlots, -1);
+  listedSession_ = kInvalidSessionId;
+  countersStamp_.reset();
 }
 
 bool TORQDiskRecordManager::Listed(int32_t sessionId, int32_t pageNo) {
   if (pageNo < 0) return false;
-  if (listed_.empty()) return index_.Count(sessionId, pageNo) > 0;
-  if (listedSession_ != sessionId || listedChange_ != counters_.ChangeCounter || listedCount_ != counters_.RecordCount) {
+  if (!remember_ || !countersStamp_) return index_.Count(sessionId, pageNo) > 0;
+  if (listedSession_ != sessionId || listedStamp_ != *countersStamp_ || listedChange_ != counters_.ChangeCounter ||
+      listedCount_ != counters_.RecordCount) {
     std::fill(listed_.begin(), listed_.end(), -1);
     listedSession_ = sessionId;
+    listedStamp_ = *countersStamp_;
     listedChange_ = counters_.ChangeCounter;
     listedCount_ = counters_.RecordCount;
   }
@@ -81,6 +87,7 @@ TORQPage* TORQDiskRecordManager::ReadOwnedPage(int32_t sessionId, int32_t pageNo
 }
 
 void TORQDiskRecordManager::EmptyTable(int32_t sessionId) {
+  ForgetListedPages();
   for (int32_t p = index_.FirstPage(sessionId); p != -1; p = index_.NextPage(sessionId, p)) pages_.FreePage(sessionId, p);
   index_.Clear(sessionId);
   counters_.RecordCount = 0;
@@ -88,6 +95,7 @@ void TORQDiskRecordManager::EmptyTable(int32_t sessionId) {
 }
 
 bool TORQDiskRecordManager::InsertRecord(int32_t sessionId, const uint8_t* memoryRecord, TORQRecordId& id) {
+  ForgetListedPages();
   try {
     uint16_t count = 0;
     int32_t pageNo = index_.PageWithFreeSlotCount(sessionId, r_, count);
@@ -133,6 +141,7 @@ bool TORQDiskRecordManager::UpdateRecord(int32_t sessionId, const uint8_t* memor
 }
 
 bool TORQDiskRecordManager::DeleteRecord(int32_t sessionId, const TORQRecordId& id) {
+  ForgetListedPages();
   if (id.PageNo < 0 || id.Slot >= r_ || index_.Count(sessionId, id.PageNo) == 0) return false;
   TORQPage* page = ReadOwnedPage(sessionId, id.PageNo);
   if (!page) return false;
@@ -242,6 +251,7 @@ bool TORQDiskRecordManager::ReadRecord(int32_t sessionId, const TORQRecordId& id
 
 void TORQDiskRecordManager::RepairRecordPageIndex(int32_t sessionId, const std::string& tableName,
                                                   const std::vector<int32_t>& listed) {
+  ForgetListedPages();
   if (r_ <= 0) RaiseORQFmt(10512, "Cannot repair page index for large table. Table name: \"%s\"", tableName.c_str());
   index_.Clear(sessionId);
   int64_t total = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,18 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
   // Pages are checked to carry type 10, a live change counter and the table
   // id; off for files of old formats and in repair mode.
   void SetCheckOwnership(bool value) { checkOwnership_ = value; }
-  // While on, the pages a read found listed in the index are remembered
-  // for the next reads as long as the counters stay as they were (every
-  // change of the list moves the change counter): for a statement that
-  // reads the table in one state, many records of the same pages.
+  // While on, the pages reads found listed in the index are remembered for
+  // the reads after them as long as the table's counters are the same
+  // committed image (SetCountersStamp): every committed change of the list
+  // writes the counters anew. Nothing is remembered while the session
+  // reads changes of its own, and a change made here (or undone:
+  // ForgetListedPages) empties the memory. For the statements that read a
+  // table in one state, again and again.
   void RememberListedPages(bool on);
+  void ForgetListedPages();
+  // The stamp of the counters' committed image the session now reads (none
+  // while it reads a copy of its own), set whenever the counters are read.
+  void SetCountersStamp(std::optional<int32_t> stamp) { countersStamp_ = stamp; }
   // Whether a page is marked used in the allocation map (used by repair).
   std::function<bool(int32_t pageNo)> IsPageUsed;
 
@@ -109,9 +117,13 @@ class TORQDiskRecordManager : public TORQBaseRecordManager {
   int32_t r_;
   bool checkOwnership_ = true;
   // Pages found listed (slot pageNo % size), under the session and counters
-  // they were found with; empty while not remembering.
+  // they were found with.
+  static constexpr size_t kListedSlots = 256;
+  bool remember_ = false;
   std::vector<int32_t> listed_;
-  int32_t listedSession_ = 0;
+  int32_t listedSession_ = -1;
+  std::optional<int32_t> countersStamp_;
+  int32_t listedStamp_ = 0;
   int32_t listedChange_ = 0;
   int64_t listedCount_ = 0;
   std::string lastError_;
