@@ -688,7 +688,7 @@ bool TORQLocalCursor::FindKey(const std::vector<TORQVariant>& values, bool parti
 }
 
 void TORQLocalCursor::ScanFromKey(const std::vector<TORQVariant>& values, uint8_t* buffer,
-                                  const std::function<bool()>& visit) {
+                                  const std::function<bool()>& visit, bool equalKeysOnly) {
   RequireOpen();
   TORQCursorAccessGuard g(*this);
   int32_t session = 0;
@@ -697,7 +697,9 @@ void TORQLocalCursor::ScanFromKey(const std::vector<TORQVariant>& values, uint8_
   std::vector<uint8_t> record;
   bool moved = false;
   for (bool ok = index->Find(session, values, false, path); ok; ok = index->Next(session, path)) {
-    const TORQRecordId rid = index->RecordId(session, path);
+    bool past = false;
+    const TORQRecordId rid = equalKeysOnly ? index->RecordId(session, path, values, past) : index->RecordId(session, path);
+    if (past) break;
     if (!Table().Read(rid, record) || !Passes(record.data())) continue;
     SetCurrent(rid);
     moved = true;

@@ -138,8 +138,12 @@ class TORQLocalCursor : public TORQCursor {
   // From the first record FindKey(values, false, false) finds, the records
   // in the order of the current index, each delivered into `buffer` as
   // GetRecord does and made current, while `visit` returns true. Walks the
-  // index once instead of finding each record's place again.
-  void ScanFromKey(const std::vector<TORQVariant>& values, uint8_t* buffer, const std::function<bool()>& visit);
+  // index once instead of finding each record's place again. With
+  // equalKeysOnly the walk also ends at the first index entry whose leading
+  // columns show other values than `values` (for a visit that would stop
+  // there), without reading its record.
+  void ScanFromKey(const std::vector<TORQVariant>& values, uint8_t* buffer, const std::function<bool()>& visit,
+                   bool equalKeysOnly = false);
   std::unique_ptr<TORQLocalBLOBStream> OpenBlobStream(uint8_t* buffer, int field, TBlobStreamMode mode) override;
   void CloseBlobStream(TORQLocalBLOBStream* stream) override;
   void FreeBlobStreams(bool onlyUnmodified) override;

@@ -157,7 +157,7 @@ void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQA
       t.TakeRow(t.found_.emplace_back(TORQCursor::PositionOf(t.buffer_.data() + t.cursor_->BookmarkOffset()), TORQAORow())
                     .second);
     return true;
-  });
+  }, true);
   std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : found_) out.push_back(std::move(f.second));
   found_.clear();

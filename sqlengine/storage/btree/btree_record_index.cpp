@@ -87,6 +87,22 @@ TORQRecordId TORQBTreeRecordIndex::RecordId(int32_t session, const TORQKeyPath& 
   return GetRecordId(value);
 }
 
+TORQRecordId TORQBTreeRecordIndex::RecordId(int32_t session, const TORQKeyPath& path,
+                                            const std::vector<TORQVariant>& values, bool& differs) {
+  entryKey_.resize(keys_.KeySize());
+  uint8_t value[kRecordIdSize];
+  Tree().ReadEntry(session, path, entryKey_.data(), value);
+  differs = false;
+  for (size_t c = 0; c < values.size() && c < keys_.Fields().size(); ++c) {
+    if (keys_.IsPrefixColumn(c)) break;
+    if (keys_.CompareColumnWith(entryKey_.data(), c, values[c]) != 0) {
+      differs = true;
+      break;
+    }
+  }
+  return GetRecordId(value);
+}
+
 std::vector<TORQVariant> TORQBTreeRecordIndex::KeyValues(int32_t session, const TORQKeyPath& path) {
   std::vector<uint8_t> key;
   Tree().ReadEntry(session, path, &key, nullptr);

@@ -53,6 +53,11 @@ class TORQBTreeRecordIndex {
   bool Prior(int32_t session, TORQKeyPath& path) { return Tree().Prior(session, path); }
 
   TORQRecordId RecordId(int32_t session, const TORQKeyPath& path);
+  // The same, and whether the entry's leading columns (as many as `values`
+  // has) certainly hold other values than `values`: then no record from
+  // here on in index order has those values. A prefix column never tells.
+  TORQRecordId RecordId(int32_t session, const TORQKeyPath& path, const std::vector<TORQVariant>& values,
+                        bool& differs);
   std::vector<TORQVariant> KeyValues(int32_t session, const TORQKeyPath& path);
 
   // One-based record number of the entry in index order, counting only
@@ -85,6 +90,7 @@ class TORQBTreeRecordIndex {
   bool unique_;
   bool primary_;
   std::unique_ptr<TORQBTree> tree_;
+  std::vector<uint8_t> entryKey_;  // scratch of RecordId
 };
 
 }  // namespace duz
