@@ -165,6 +165,17 @@ int CompareFixed(uint8_t type, const uint8_t* x, const uint8_t* y) {
 
 }  // namespace
 
+int TORQRecordKeyRef::CompareColumnWith(const uint8_t* key, size_t column, const TORQVariant& value) const {
+  const Part& p = parts_[column];
+  const TORQIndexField& f = fields_[column];
+  // A value of the column's own fixed type holds the bytes the key holds.
+  if (key[p.Offset] == 0 && !value.IsNull() && value.Type() == f.BaseType && value.Size() == p.ValueBytes) {
+    const int r = CompareFixed(f.BaseType, key + p.Offset + 1, value.Data());
+    if (r != -2) return f.Descending ? -r : r;
+  }
+  return CompareColumn(column, View(key, column), value, false);
+}
+
 int TORQRecordKeyRef::CompareKeys(const uint8_t* a, const uint8_t* b, bool partial) const {
   // One ascending 32-bit integer column, both values present: the common
   // primary key, compared without the general walk.

@@ -61,9 +61,7 @@ class TORQRecordKeyRef : public TORQBTreeKeyRef {
   int CompareValueLists(const std::vector<TORQVariant>& a, const std::vector<TORQVariant>& b) const;
   // One column of a key against a value, in the key order (case and
   // direction as the column has them).
-  int CompareColumnWith(const uint8_t* key, size_t column, const TORQVariant& value) const {
-    return CompareColumn(column, View(key, column), value, false);
-  }
+  int CompareColumnWith(const uint8_t* key, size_t column, const TORQVariant& value) const;
 
  private:
   struct Part {

@@ -76,6 +76,15 @@ TEST_F(JoinQuery, ResultsMatchSQLite) {
       {"SELECT C.*, O.oid FROM C JOIN O ON C.cid = O.cid", "", false},
       {"SELECT O.oid FROM C JOIN O ON C.cid = O.cid WHERE C.cid = 1", "", false},
       {"SELECT O.oid, L.price FROM O LEFT JOIN L ON O.oid = L.oid WHERE O.cid = 1", "", false},
+      // One probing row looks its partners up through the index: repeated
+      // keys, a NULL in the index's second column, no partner, the keys
+      // before the last one and the last one.
+      {"SELECT O.oid, L.qty, L.price FROM O JOIN L ON O.oid = L.oid WHERE O.oid = 10", "", false},
+      {"SELECT O.oid, L.qty, L.price FROM O JOIN L ON O.oid = L.oid WHERE O.oid = 15", "", false},
+      {"SELECT O.oid, L.qty FROM O LEFT JOIN L ON O.oid = L.oid WHERE O.oid = 11", "", false},
+      {"SELECT O.oid, L.qty FROM O LEFT JOIN L ON O.oid = L.oid WHERE O.oid = 13", "", false},
+      {"SELECT a.qty, b.qty, b.price FROM L a JOIN L b ON a.oid = b.oid WHERE a.oid = 99", "", false},
+      {"SELECT C.name, O.oid, O.kind FROM C JOIN O ON C.cid = O.cid WHERE C.name = 'cy'", "", false},
       {"SELECT C.cid, O.oid FROM C JOIN O ON C.cid = O.cid ORDER BY O.oid DESC", "", true},
       {"SELECT C.name, O.oid FROM C LEFT JOIN O ON C.cid = O.cid ORDER BY C.name, 2", "", true},
       {"SELECT TOP 3 O.oid, C.name FROM O JOIN C ON O.cid = C.cid ORDER BY O.oid",
