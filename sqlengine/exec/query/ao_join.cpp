@@ -74,6 +74,7 @@ int TORQAOJoin::CompareKeys(const TORQAORow& a, const std::vector<int>& ca, cons
 }
 
 void TORQAOJoin::SortByKeys(Rows& rows, const std::vector<int>& columns) const {
+  if (rows.size() < 2) return;  // a stable sort would still take a buffer
   std::stable_sort(rows.begin(), rows.end(),
                    [&](const TORQAORow& a, const TORQAORow& b) { return CompareKeys(a, columns, b, columns) < 0; });
 }

@@ -158,7 +158,8 @@ void TORQAOTable::LookUp(int column, const TORQVariant& value, std::vector<TORQA
                     .second);
     return true;
   }, true);
-  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (found_.size() > 1)
+    std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : found_) out.push_back(std::move(f.second));
   found_.clear();
 }

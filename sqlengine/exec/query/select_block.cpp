@@ -228,13 +228,14 @@ class TORQAOBlock {
   // Runs of equal group values (in group-column order) give one row each;
   // without GROUP BY the whole input is one group, also when it is empty.
   void Group() {
-    std::stable_sort(inputRows_.begin(), inputRows_.end(), [this](const auto& a, const auto& b) {
-      for (int g : groupColumns_) {
-        const int r = CompareRows(a, b, static_cast<size_t>(g));
-        if (r != 0) return r < 0;
-      }
-      return false;
-    });
+    if (inputRows_.size() > 1 && !groupColumns_.empty())
+      std::stable_sort(inputRows_.begin(), inputRows_.end(), [this](const auto& a, const auto& b) {
+        for (int g : groupColumns_) {
+          const int r = CompareRows(a, b, static_cast<size_t>(g));
+          if (r != 0) return r < 0;
+        }
+        return false;
+      });
     auto sameGroup = [this](const auto& a, const auto& b) {
       for (int g : groupColumns_)
         if (CompareRows(a, b, static_cast<size_t>(g)) != 0) return false;
