@@ -155,6 +155,42 @@ TEST(ReopenedQuery, SeesWhatOtherStatementsChangedInBetween) {
   e.Compare(text, int64_t{1});
 }
 
+// Each open of a reopened query shows its result through the component's
+// filter of that open only: a filter set for one open is not left on the
+// result of the next, and record counts follow.
+TEST(ReopenedQuery, EachOpenIsFilteredByItsOwnFilterOnly) {
+  const char* text = "SELECT k, name, v FROM T WHERE k >= :p";
+  struct Step {
+    const char* filter;  // nullptr: not filtered
+    int64_t p;
+    const char* sqlite;
+  };
+  const Step steps[] = {
+      {nullptr, 1, "SELECT k, name, v FROM T WHERE k >= 1"},
+      {"v > 1", 1, "SELECT k, name, v FROM T WHERE k >= 1 AND v > 1"},
+      {nullptr, 2, "SELECT k, name, v FROM T WHERE k >= 2"},
+      {"name = 'abd'", 1, "SELECT k, name, v FROM T WHERE k >= 1 AND name = 'abd'"},
+      {"name = 'abd'", 3, "SELECT k, name, v FROM T WHERE k >= 3 AND name = 'abd'"},
+      {nullptr, 3, "SELECT k, name, v FROM T WHERE k >= 3"},
+      {nullptr, 1, "SELECT k, name, v FROM T WHERE k >= 1"},
+  };
+  Engines e(text);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.sqlite);
+    e.q.SetActive(false);
+    if (s.filter) e.q.SetFilterText(s.filter);
+    e.q.SetFiltered(s.filter != nullptr);
+    e.q.ParamByName("p").SetValue(Variant(s.p));
+    e.q.SetActive(true);
+    std::vector<std::string> ours = test::QueryRows(e.q);
+    std::vector<std::string> theirs = test::SQLiteRows(e.lite, s.sqlite, [](sqlite3_stmt*) {});
+    EXPECT_EQ(e.q.RecordCount(), static_cast<int>(theirs.size()));
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
 // The tables a closed query keeps open give way to a statement that needs
 // one for itself; the query then reports what a new query would.
 TEST(ReopenedQuery, KeptTablesGiveWayToADropAndTheQueryThenFailsAsANewOne) {
