@@ -235,12 +235,20 @@ TEST_F(StatementLocks, AQueryOpenedAgainSeesWhatOthersWroteInBetween) {
     SCOPED_TRACE(otherProcess ? "another process" : "another connection");
     SharedDatabase data{kTables};
     std::unique_ptr<SqlChild> child;
-    std::unique_ptr<SharedUser> connection;
+    // The other connection of this process: a database component of its own.
+    TORQDatabase otherDb;
+    TORQQuery writer;
     if (otherProcess) {
       child = std::make_unique<SqlChild>();
       ASSERT_EQ(child->Call("open " + data.path), "ok");
     } else {
-      connection = std::make_unique<SharedUser>(data.path);
+      otherDb.SetDatabaseName("OTHER");
+      otherDb.SetDatabaseFileName(data.path);
+      otherDb.SetMultiUser(true);
+      otherDb.SetSilentMode(true);
+      otherDb.Open();
+      writer.SetDatabaseName("OTHER");
+      writer.SetParamCheck(false);
     }
     SharedUser me(data.path);
     TORQQuery reopened;
@@ -252,7 +260,8 @@ TEST_F(StatementLocks, AQueryOpenedAgainSeesWhatOthersWroteInBetween) {
         if (child) {
           ASSERT_EQ(child->Call("exec " + s.write).rfind("ok ", 0), 0u);
         } else {
-          connection->Exec(s.write);
+          writer.SetSQL(s.write);
+          writer.ExecSQL();
         }
       }
       reopened.SetActive(false);
@@ -268,6 +277,7 @@ TEST_F(StatementLocks, AQueryOpenedAgainSeesWhatOthersWroteInBetween) {
       EXPECT_EQ(rows, s.rows);
     }
     reopened.SetActive(false);
+    writer.Close();
   }
 }
 
