@@ -146,7 +146,8 @@ TEST_F(JournalTest, ASettlementTheFileDidNotTakeLeavesThePagesListed) {
 }
 
 // Session a rolls back, its pages go back to the maps, but the journal does
-// not take the settlement; session b then takes pages and commits. A kill
+// not take the settlement; session b then takes pages and commits while
+// session c keeps a page pending (so the journal is not cut back). A kill
 // at that moment leaves the file and the journal, which the next open
 // replays: b's committed page must stay b's.
 TEST_F(JournalTest, PagesBackBeforeTheirSettlementIsJournaledGoToNoOneElse) {
@@ -155,7 +156,8 @@ TEST_F(JournalTest, PagesBackBeforeTheirSettlementIsJournaledGoToNoOneElse) {
     db.CloseDatabase();
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
     SetUp();
-    const int32_t a = db.ConnectSession(true), b = db.ConnectSession(true);
+    const int32_t a = db.ConnectSession(true), b = db.ConnectSession(true), c = db.ConnectSession(true);
+    NewPage(c, "pending");
     const std::vector<int32_t> mine = {NewPage(a, "a1"), NewPage(a, "a2"), NewPage(a, "a3")};
     int32_t theirs = -1;
     {
@@ -189,8 +191,10 @@ TEST_F(JournalTest, PagesBackBeforeTheirSettlementIsJournaledGoToNoOneElse) {
       reopened.DisconnectSession(s);
       reopened.CloseDatabase();
     }
+    db.Pages().RollbackSession(c);
     db.DisconnectSession(a);
     db.DisconnectSession(b);
+    db.DisconnectSession(c);
     db.CloseDatabase();
     EXPECT_TRUE(TORQRollbackJournal::JournalsOf(path).empty());
     db.OpenDatabase(path, {}, false, false, true);
