@@ -9,7 +9,7 @@
 #include "sqlengine/api/orq_file_info.h"
 #include "sqlengine/session/local_session.h"
 #include "sqlengine/orq_raise.h"
-#include "sqlengine/storage/rollback_journal.h"
+#include "sqlengine/storage/rebuild_target.h"
 
 namespace duz {
 
@@ -35,7 +35,9 @@ void TORQDatabase::TruncateDatabase() {
 }
 
 bool TORQDatabase::RebuildFile(std::string& log, bool repair, const TORQRebuildSettings& settings) {
-  const std::string target = fileName_ + ".tmp";
+  // Claimed by the rebuild until the new file has taken the old one's
+  // place or is gone.
+  TORQRebuildTarget target(fileName_);
   TORQRebuildEvents events;
   if (repair) {
     events = {&BeforeRepair, &OnRepairProgress, &AfterRepair, "Repairing Database..."};
@@ -45,10 +47,7 @@ bool TORQDatabase::RebuildFile(std::string& log, bool repair, const TORQRebuildS
   }
   // A new file that is given up goes with the journal its writer may have
   // left (a full disk keeps it from settling).
-  const auto discard = [&target] {
-    os::DeleteFile(target);
-    for (const std::string& journal : TORQRollbackJournal::JournalsOf(target)) os::DeleteFile(journal);
-  };
+  const auto discard = [&target] { target.Discard(); };
   bool ok = false;
   try {
     ok = TORQDatabaseRebuild(*this, events).Run(target, settings, repair, log);
@@ -63,7 +62,7 @@ bool TORQDatabase::RebuildFile(std::string& log, bool repair, const TORQRebuildS
   // The old file goes only once the new one is complete, and in the same
   // step as the new one takes its name: a crash leaves one or the other.
   errno = 0;
-  if (!os::ReplaceFile(target, fileName_)) {
+  if (!os::ReplaceFile(target.Path(), fileName_)) {
     const int error = errno ? errno : EBUSY;
     discard();
     RaiseORQFmt(10629, "Cannot replace database file '%s'. %s", fileName_.c_str(), std::strerror(error));

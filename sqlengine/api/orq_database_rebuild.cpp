@@ -61,7 +61,7 @@ void TORQDatabaseRebuild::CheckFreeSpace(const std::string& targetFile) {
     RaiseORQ(20303, "There is not enough free space on drive to perform required operation with the database file.");
 }
 
-bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSettings& settings, bool repair,
+bool TORQDatabaseRebuild::Run(TORQRebuildTarget& target, const TORQRebuildSettings& settings, bool repair,
                               std::string& log) {
   db_.CheckFileOperation();
   TORQSourceGuard source(db_);
@@ -80,24 +80,29 @@ bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSe
     return window ? window->Update(percent) : true;
   };
 
-  CheckFreeSpace(targetFile);
+  CheckFreeSpace(target.Path());
 
-  TORQDatabase target;
-  target.SetSessionName(db_.SessionName());
-  target.SetDatabaseName("TempDatabase" + os::GuidToString(os::CreateGuid()));
-  target.SetDatabaseFileName(targetFile);
-  target.SetPassword(settings.Password);
-  target.SetCipherId(settings.CipherId);
-  target.SetPageSize(settings.PageSize);
-  target.SetPagesPerExtent(settings.PagesPerExtent);
-  target.SetMaxConnections(settings.MaxConnections);
-  target.SetSilentMode(true);
-  // Nobody else has a use for the new file while it is being filled.
-  target.SetExclusive(true);
-  target.CreateDatabase();
-  target.Open();
-
+  // The database file is ours alone before anything is written beside it:
+  // no other rebuild can start meanwhile, and what a dead one left can go.
   source.OpenExclusive();
+  target.Claim();
+  const std::string& targetFile = target.Path();
+
+  TORQDatabase newFile;
+  newFile.SetSessionName(db_.SessionName());
+  newFile.SetDatabaseName("TempDatabase" + os::GuidToString(os::CreateGuid()));
+  newFile.SetDatabaseFileName(targetFile);
+  newFile.SetPassword(settings.Password);
+  newFile.SetCipherId(settings.CipherId);
+  newFile.SetPageSize(settings.PageSize);
+  newFile.SetPagesPerExtent(settings.PagesPerExtent);
+  newFile.SetMaxConnections(settings.MaxConnections);
+  newFile.SetSilentMode(true);
+  // Nobody else has a use for the new file while it is being filled.
+  newFile.SetExclusive(true);
+  newFile.CreateDatabase();
+  newFile.Open();
+
   const std::vector<std::string> names = db_.TableNames();
   const int n = static_cast<int>(names.size());
   bool goOn = true;
@@ -134,8 +139,8 @@ bool TORQDatabaseRebuild::Run(const std::string& targetFile, const TORQRebuildSe
   if (!goOn || !progress(100)) return false;
   window.reset();
   if (events_.After && *events_.After) (*events_.After)(db_);
-  target.Close();
-  target.TruncateDatabase();
+  newFile.Close();
+  newFile.TruncateDatabase();
   return repair || log.empty();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sqlengine/api/orq_database.h"
+#include "sqlengine/storage/rebuild_target.h"
 
 namespace duz {
 
@@ -32,13 +33,15 @@ class TORQDatabaseRebuild {
   // The disconnected database whose file is rebuilt into targetFile.
   TORQDatabaseRebuild(TORQDatabase& db, TORQRebuildEvents events);
 
-  // Creates targetFile with the settings and copies every table into it;
-  // the log collects what went wrong (cleared first). True when the copy
-  // ran to its end and, unless repairing, the log stayed empty. Raises
-  // 20303 when the drive of the target has less free space than the
-  // database file's size (nothing is written then). The caller removes
-  // the target when the result is false or an error escapes.
-  bool Run(const std::string& targetFile, const TORQRebuildSettings& settings, bool repair, std::string& log);
+  // Opens the database exclusively, claims the target's name (removing
+  // what a dead rebuild left there), creates the target file with the
+  // settings and copies every table into it; the log collects what went
+  // wrong (cleared first). True when the copy ran to its end and, unless
+  // repairing, the log stayed empty. Raises 20303 when the drive of the
+  // target has less free space than the database file's size, and 10461
+  // while another rebuild runs (nothing is written then). The caller
+  // discards the target when the result is false or an error escapes.
+  bool Run(TORQRebuildTarget& target, const TORQRebuildSettings& settings, bool repair, std::string& log);
 
  private:
   void CheckFreeSpace(const std::string& targetFile);

@@ -6,6 +6,7 @@
 #include "sqlengine/storage/buffer_compression.h"
 #include "sqlengine/orq_raise.h"
 #include "sqlengine/storage/page_types.h"
+#include "sqlengine/storage/rebuild_target.h"
 
 namespace duz {
 
@@ -107,6 +108,15 @@ void TORQDiskDatabaseData::OpenDatabase(const std::string& fileName, const TORQP
     }
     singleUserSlots_ = false;
     throw;
+  }
+  // What a killed rebuild of the file left beside it goes now that the file
+  // is open: a rebuild cannot start meanwhile, and one that runs keeps its
+  // files.
+  if (!pages_.ReadOnly()) {
+    try {
+      RemoveAbandonedRebuild(fileName);
+    } catch (const std::exception&) {
+    }
   }
 }
 

@@ -39,6 +39,7 @@ void TORQDiskPageManager::ResetState() {
   ForgetMapPages();
   DiscardAllCachedPages();
   owedPages_.clear();
+  settlementsOwed_.clear();
   overlay_.clear();
   deadWriterJournal_ = false;
 }
@@ -511,13 +512,14 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
     TORQPageManager::RollbackSession(sessionId);
     // The pages are back: what fails from here on (the journal or the state
     // byte cannot be written) is owed to the file, not a failed rollback.
-    try {
-      journal_->Settled(sessionId);
-      ReadHeader();
-      SetState(kStateConsistent);
-      TidyJournal();
-    } catch (const std::exception&) {
-      stateOwed_ = true;
+    if (SettleOrOwe(sessionId)) {
+      try {
+        ReadHeader();
+        SetState(kStateConsistent);
+        TidyJournal();
+      } catch (const std::exception&) {
+        stateOwed_ = true;
+      }
     }
   } catch (...) {
     // A file that cannot take the rollback now (a full disk): the session's

@@ -147,6 +147,9 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   // finished commit could not write back is written the same way.
   void UndoCommitInProcess();
   void SettleOwedUndo();
+  // Journals that a rolled-back session's pages are back; when the journal
+  // cannot take it, the settlement is owed like an undo (false).
+  bool SettleOrOwe(int32_t sessionId);
   void CloseJournal();
   // After a commit or rollback: cut back, or start afresh when overgrown.
   void TidyJournal();
@@ -189,6 +192,9 @@ class TORQDiskPageManager : public TORQPageManager, private TORQMapPageStore {
   // Per session, pages it allocated that a failed rollback could not give
   // back: the next rollback gives them back, a commit frees them.
   std::map<int32_t, std::vector<int32_t>> owedPages_;
+  // Sessions whose pages are back in the maps while the journal still lists
+  // them: state byte 1 and one count of the file lock are kept for them.
+  std::set<int32_t> settlementsOwed_;
   // Takes a session's owed pages that the maps still mark used.
   std::vector<int32_t> TakeOwedPages(int32_t sessionId);
   bool commitJournalSynced_ = false;

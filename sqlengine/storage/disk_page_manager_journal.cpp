@@ -33,7 +33,7 @@ bool TORQDiskPageManager::EnsureJournal() {
 }
 
 void TORQDiskPageManager::CloseJournal() {
-  if (stateOwed_ && !readOnly_) {
+  if ((stateOwed_ || !settlementsOwed_.empty()) && !readOnly_) {
     try {
       LockFile(20232);
       try {
@@ -216,8 +216,35 @@ void TORQDiskPageManager::UndoCommitInProcess() {
   }
 }
 
+bool TORQDiskPageManager::SettleOrOwe(int32_t sessionId) {
+  try {
+    journal_->Settled(sessionId);
+    return true;
+  } catch (const std::exception&) {
+  }
+  // The journal still lists the pages, free again: whoever took one before
+  // the settlement is journaled would have it freed under him by a replay.
+  // Until then no process may allocate, and one that finds this process
+  // gone sees state byte 1 and replays first.
+  if (settlementsOwed_.empty()) ++fileLockCount_;
+  settlementsOwed_.insert(sessionId);
+  return false;
+}
+
 void TORQDiskPageManager::SettleOwedUndo() {
   if (undoOwed_ && journal_ && journal_->IsOpen()) UndoCommitInProcess();
+  if (!settlementsOwed_.empty()) {
+    // A journal that went meanwhile lists nothing any more.
+    if (journal_ && journal_->IsOpen()) {
+      while (!settlementsOwed_.empty()) {
+        journal_->Settled(*settlementsOwed_.begin());
+        settlementsOwed_.erase(settlementsOwed_.begin());
+      }
+    }
+    settlementsOwed_.clear();
+    --fileLockCount_;
+    stateOwed_ = true;
+  }
   if (stateOwed_) {
     ReadHeader();
     SetState(kStateConsistent);

@@ -88,8 +88,13 @@ void TORQRollbackJournal::Allocated(int32_t sessionId, int32_t pageNo) {
 }
 
 void TORQRollbackJournal::Settled(int32_t sessionId) {
-  if (pending_.erase(sessionId) == 0) return;
+  if (pending_.count(sessionId) == 0) return;
+  // Durable before the pages are forgotten: once given back they may be
+  // handed to others, whose commits another replay of this journal must
+  // not free.
   Append('S', I32(sessionId));
+  Sync();
+  pending_.erase(sessionId);
 }
 
 void TORQRollbackJournal::BeginCommit(int32_t sessionId, uint64_t fileSize, int32_t commitCounter) {

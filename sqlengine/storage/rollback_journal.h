@@ -64,6 +64,8 @@ class TORQRollbackJournal {
   void CloseAndDelete();
 
   void Allocated(int32_t sessionId, int32_t pageNo);
+  // Records (synced) that the session's allocations are settled; when that
+  // fails the session's pages stay listed, as they are in the file.
   void Settled(int32_t sessionId);
   void BeginCommit(int32_t sessionId, uint64_t fileSize, int32_t commitCounter);
   void BeforeImage(uint64_t position, const void* bytes, size_t count);

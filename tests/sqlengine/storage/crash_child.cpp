@@ -51,6 +51,19 @@ class CrashServer {
       q.ExecSQL();
       return "ok";
     }
+    if (cmd == "rebuild") {
+      std::string path, password;
+      int pageSize = 0;
+      in >> path >> password >> pageSize;
+      TORQDatabase db;
+      db.SetDatabaseName("crashrebuild");
+      db.SetDatabaseFileName(path);
+      db.SetPassword(password);
+      db.SetCipherId(1);
+      db.SetSilentMode(true);
+      std::string log;
+      return db.ChangeDatabaseSettings(log, false, password, 1, pageSize, 16, 50) ? "ok" : "error " + log;
+    }
     if (cmd == "close") {
       db_.reset();
       return "ok";

@@ -5,6 +5,8 @@
 //   arm POINT N          the N-th time POINT is reached, the process kills
 //                        itself (no handler, no flush: as kill -9)
 //   sql SCRIPT           runs the rest of the line through a query component
+//   rebuild PATH PASSWORD PAGESIZE
+//                        rebuilds the file with that page size
 //   close
 // Answers "ok" or "error MESSAGE"; a killed child answers "eof".
 #pragma once

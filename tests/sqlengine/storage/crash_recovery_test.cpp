@@ -2,12 +2,16 @@
 // next open finds every transaction whole or absent, the file clean for the
 // checker, no repair needed, the pages of the dead writer free again and its
 // journal gone; the pages of a writer that is still alive are left alone.
+// A rebuild killed on its way leaves nothing beside the file once it is
+// opened or rebuilt again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "sqlengine/api/orq_file_info.h"
 #include "sqlengine/api/orq_query.h"
 #include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/storage/rebuild_target.h"
 #include "sqlengine/table/table_checker.h"
 #include "script_and_rows.h"
 #include "support/temp_dir.h"
@@ -116,6 +121,34 @@ class CrashRecovery : public ::testing::Test {
   int StateByteOnDisk() { return static_cast<uint8_t>(test::ReadWholeFile(path).at(42)); }
 
   size_t Journals() { return TORQRollbackJournal::JournalsOf(path).size(); }
+
+  // Names in the folder that belong to the database file, the file aside.
+  std::vector<std::string> Beside() {
+    const std::string name = std::filesystem::path(path).filename();
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string f = e.path().filename();
+      if (f != name && f.rfind(name, 0) == 0) out.push_back(f);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Rebuilds the file in this process with another page size.
+  std::string Rebuild(int pageSize) {
+    TORQDatabase db;
+    db.SetDatabaseName("rebuilder");
+    db.SetDatabaseFileName(path);
+    db.SetPassword(kPassword);
+    db.SetCipherId(1);
+    db.SetSilentMode(true);
+    std::string log;
+    try {
+      return db.ChangeDatabaseSettings(log, false, kPassword, 1, pageSize, 16, 50) ? "ok" : "failed: " + log;
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
 
   void ExpectSettled() {
     const TORQDatabaseFileInfo info = ReadDatabaseFileInfo(path, kPassword);
@@ -256,6 +289,85 @@ TEST_F(CrashRecovery, AJournalOfALaterStateLeavesAnOlderCopyAlone) {
   EXPECT_EQ(Rows(), BaseRows());
   ExpectSettled();
   EXPECT_EQ(test::ReadWholeFile(path), before);
+}
+
+// A rebuild killed on its way (while creating its new file, filling it,
+// committing into it) leaves the new file and the journals of its writer
+// beside the database. The next open, or the next rebuild, removes them;
+// the database is the one from before the killed rebuild.
+TEST_F(CrashRecovery, WhatAKilledRebuildLeftGoesAtTheNextOpenOrRebuild) {
+  struct Case {
+    const char* point;
+    int nth;
+    bool rebuildNext;  // else an open
+  };
+  const Case cases[] = {
+      {"allocation-journaled", 1, false},  // the new file's first page
+      {"pages-half-written", 3, false},
+      {"commit-journaled", 2, false},
+      {"allocation-journaled", 8, false},
+      {"journal-written", 2, true},
+      {"pages-written", 3, true},
+  };
+  const std::string target = path + ".tmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + std::to_string(c.nth) + (c.rebuildNext ? ", rebuilt next" : ", opened next"));
+    SetUp();
+    {
+      test::CrashChild child;
+      ASSERT_EQ(child.Call("arm " + std::string(c.point) + " " + std::to_string(c.nth)), "ok");
+      ASSERT_EQ(child.Call("rebuild " + path + " " + kPassword + " 8192"), "eof") << "the rebuild was not killed";
+      EXPECT_EQ(child.Wait(), -1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(TORQRollbackJournal::JournalsOf(target).empty());
+    if (c.rebuildNext) {
+      EXPECT_EQ(Rebuild(8192), "ok");
+    } else {
+      EXPECT_EQ(Rows(), BaseRows());
+    }
+    EXPECT_EQ(Beside(), std::vector<std::string>{});
+    EXPECT_EQ(Rows(), BaseRows());
+    EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).PageSize, c.rebuildNext ? 8192 : 4096);
+    ExpectSettled();
+  }
+}
+
+// What a rebuild that still runs writes beside the database stays: its new
+// file, claimed for as long as the rebuild runs, or a new file some handle
+// has open. An open leaves it alone and a second rebuild refuses to start;
+// once nothing holds it any more, the next open removes it.
+TEST_F(CrashRecovery, TheFilesOfARebuildThatRunsStay) {
+  const std::string target = path + ".tmp";
+  for (const bool claimed : {true, false}) {
+    SCOPED_TRACE(claimed ? "claimed by a running rebuild" : "open in a handle");
+    SetUp();
+    std::optional<TORQRebuildTarget> running;
+    if (claimed) {
+      running.emplace(path);
+      running->Claim();
+    }
+    std::filesystem::copy_file(path, target);  // a new file being filled
+    std::optional<os::File> handle;
+    if (!claimed)
+      handle = os::File::Open(target, os::FileAccess::Read, os::FileShare::DenyNone, os::FileCreate::OpenExisting);
+    const std::string content = test::ReadWholeFile(target);
+    const std::vector<std::string> before = Beside();
+
+    EXPECT_EQ(Rows(), BaseRows());
+    EXPECT_EQ(Beside(), before);
+    const std::string refused = Rebuild(8192);
+    EXPECT_NE(refused.find("in use"), std::string::npos) << refused;
+    EXPECT_EQ(Beside(), before);
+    EXPECT_EQ(test::ReadWholeFile(target), content);
+    EXPECT_EQ(ReadDatabaseFileInfo(path, kPassword).PageSize, 4096);
+
+    running.reset();
+    handle.reset();
+    EXPECT_EQ(Rows(), BaseRows());
+    EXPECT_EQ(Beside(), std::vector<std::string>{});
+    ExpectSettled();
+  }
 }
 
 }  // namespace

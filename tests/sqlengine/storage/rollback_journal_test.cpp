@@ -1,13 +1,17 @@
 // The journal a writer keeps beside its database: what it lists while
 // sessions work, that it shrinks back after commits, that a record cut short
 // by a crash ends it, and that it starts afresh rather than grow without
-// bound while one session keeps pages pending.
+// bound while one session keeps pages pending. A settlement the journal
+// cannot take leaves the pages listed and lets no one take them meanwhile.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/file_faults.h"
 #include "sqlengine/storage/disk_database_data.h"
 #include "sqlengine/storage/page_types.h"
 #include "storage_fixture.h"
@@ -106,6 +110,97 @@ TEST_F(JournalTest, StartsAfreshInsteadOfGrowingWhileAPageStaysPending) {
   EXPECT_FALSE(db.Pages().FreeSpace().IsPageUsed(pending));
   db.DisconnectSession(a);
   db.DisconnectSession(b);
+}
+
+// The journal's file refuses the settlement record (once, or until the disk
+// has room again).
+struct JournalFault {
+  const char* name;
+  os::FileFault fault;
+};
+const JournalFault kJournalFaults[] = {
+    {"write error", {os::FileOp::Write, "*-journal-*", 1, os::FaultKind::Fail, EIO}},
+    {"short write", {os::FileOp::Write, "*-journal-*", 1, os::FaultKind::Short, EIO}},
+    {"flush error", {os::FileOp::Flush, "*-journal-*", 1, os::FaultKind::Fail, EIO}},
+    {"disk full", {os::FileOp::Write, "*-journal-*", 1, os::FaultKind::DiskFull, ENOSPC, 0, true}},
+};
+
+TEST_F(JournalTest, ASettlementTheFileDidNotTakeLeavesThePagesListed) {
+  for (const JournalFault& f : kJournalFaults) {
+    SCOPED_TRACE(f.name);
+    TORQRollbackJournal journal;
+    journal.Create(dir / "solo.fdb", 4096, 0, 0);
+    journal.Allocated(7, 40);
+    journal.Allocated(7, 41);
+    {
+      os::ScopedFileFaults armed(f.fault);
+      EXPECT_THROW(journal.Settled(7), std::exception);
+      EXPECT_EQ(armed.Failures(), 1);
+    }
+    EXPECT_TRUE(journal.HasPending()) << "forgotten although the file may still list them";
+    journal.Settled(7);
+    EXPECT_FALSE(journal.HasPending());
+    EXPECT_TRUE(TORQRollbackJournal::Parse(journal.ReadAll()).PendingPages.empty());
+    journal.CloseAndDelete();
+  }
+}
+
+// Session a rolls back, its pages go back to the maps, but the journal does
+// not take the settlement; session b then takes pages and commits while
+// session c keeps a page pending (so the journal is not cut back). A kill
+// at that moment leaves the file and the journal, which the next open
+// replays: b's committed page must stay b's.
+TEST_F(JournalTest, PagesBackBeforeTheirSettlementIsJournaledGoToNoOneElse) {
+  for (const JournalFault& f : kJournalFaults) {
+    SCOPED_TRACE(f.name);
+    db.CloseDatabase();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
+    SetUp();
+    const int32_t a = db.ConnectSession(true), b = db.ConnectSession(true), c = db.ConnectSession(true);
+    NewPage(c, "pending");
+    const std::vector<int32_t> mine = {NewPage(a, "a1"), NewPage(a, "a2"), NewPage(a, "a3")};
+    int32_t theirs = -1;
+    {
+      os::ScopedFileFaults armed(f.fault);
+      EXPECT_NO_THROW(db.Pages().RollbackSession(a)) << "the pages are back: the rollback itself succeeded";
+      EXPECT_EQ(armed.Failures(), 1);
+      // A disk still full keeps the settlement, and so every allocation, out.
+      if (f.fault.Persistent) {
+        EXPECT_THROW(NewPage(b, "early"), std::exception);
+      }
+    }
+    theirs = NewPage(b, "theirs");
+    db.Pages().CommitSession(b);
+
+    const std::string snapshot = dir / "killed.fdb";
+    std::filesystem::copy_file(path, snapshot);
+    for (const std::string& j : TORQRollbackJournal::JournalsOf(path))
+      std::filesystem::copy_file(j, snapshot + j.substr(path.size()));
+    {
+      TORQDiskDatabaseData reopened;
+      reopened.OpenDatabase(snapshot, {}, false, false, true);
+      EXPECT_TRUE(reopened.Pages().FreeSpace().IsPageUsed(theirs)) << "a committed page was freed by the replay";
+      const int32_t s = reopened.ConnectSession(true);
+      TORQPage* page = reopened.Pages().GetPage(s, theirs, false, ptTableRecord);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(page->Data()), 6), "theirs");
+      reopened.Pages().ReleasePage(page);
+      for (int32_t p : mine)
+        if (p != theirs && p < reopened.Pages().Header().TotalPageCount) {
+          EXPECT_FALSE(reopened.Pages().FreeSpace().IsPageUsed(p)) << p;
+        }
+      reopened.DisconnectSession(s);
+      reopened.CloseDatabase();
+    }
+    db.Pages().RollbackSession(c);
+    db.DisconnectSession(a);
+    db.DisconnectSession(b);
+    db.DisconnectSession(c);
+    db.CloseDatabase();
+    EXPECT_TRUE(TORQRollbackJournal::JournalsOf(path).empty());
+    db.OpenDatabase(path, {}, false, false, true);
+    EXPECT_TRUE(db.Pages().FreeSpace().IsPageUsed(theirs));
+    EXPECT_EQ(db.Pages().Header().State, kStateConsistent);
+  }
 }
 
 }  // namespace
