@@ -86,6 +86,8 @@ void TORQLocalCursor::OpenAccess(bool allowCreate) {
   }
   // A table read in repair mode is never written through.
   if (table_->Disk() && (local_.ReadOnly() || settings_.Repair)) settings_.ReadOnly = true;
+  // A failed write that took the whole transaction with it ends it.
+  if (TORQDiskTable* disk = table_->Disk()) disk->OnTransactionLost = [this] { local_.AbandonTransaction(); };
 }
 
 namespace {

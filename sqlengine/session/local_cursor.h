@@ -159,6 +159,9 @@ class TORQLocalCursor : public TORQCursor {
   // and the locks of its transaction are gone.
   void AfterCommit();
   void AfterRollback();
+  // The session's pages were put back to a statement's mark: the table's
+  // counters and page index are reloaded (the transaction goes on).
+  void AfterStatementUndo();
 
  private:
   friend class TORQCursorAccessGuard;

@@ -350,4 +350,11 @@ void TORQLocalCursor::AfterRollback() {
   bitmapValid_ = false;
 }
 
+void TORQLocalCursor::AfterStatementUndo() {
+  if (!table_) return;
+  TORQCursorAccessGuard g(*this);
+  if (TORQDiskTable* disk = table_->Disk()) disk->Reload();
+  bitmapValid_ = false;
+}
+
 }  // namespace duz

@@ -231,6 +231,12 @@ void TORQLocalCursor::CheckRestructure(const TORQTableMetadata& target, const TO
 
 void TORQLocalCursor::RestructureTable(const TORQTableMetadata& target, const TORQRestructureMap& map) {
   RequireOpen();
+  // The copy would have to read the transaction's pending rows of the table
+  // and yet be committed on its own, and the old table's pages it replaces
+  // are the ones the transaction changed: refused before anything changes.
+  if (local_.InTransaction())
+    RaiseORQFmt(kErrRestructureInTransaction, "Cannot restructure table '%s' within a transaction",
+                settings_.TableName.c_str());
   TORQCursorAccessGuard g(*this);
   const std::vector<std::pair<int, int>> pairs = RestructurePairs(target, map);
   const TORQTableMetadata fresh = FreshDefinitions(target);

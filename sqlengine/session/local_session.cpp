@@ -5,6 +5,7 @@
 #include "sqlengine/session/local_cursor.h"
 #include "sqlengine/session/session_errors.h"
 #include "sqlengine/storage/disk_database_data.h"
+#include "sqlengine/table/disk_table.h"
 #include "sqlengine/orq_raise.h"
 
 namespace duz {
@@ -238,6 +239,80 @@ void TORQLocalSession::Rollback() {
 int32_t TORQLocalSession::GetCommitCounter() {
   TORQDatabaseDataEntry& e = Data();
   return e.Disk ? e.Disk->Pages().Header().CommitCounter : 0;
+}
+
+uint64_t TORQLocalSession::BeginStatement() {
+  if (!inTransaction_ || !entry_ || !entry_->Disk) return 0;
+  std::lock_guard<std::recursive_mutex> g(entry_->Lock);
+  return entry_->Disk->Pages().BeginSavepoint(sessionId_);
+}
+
+void TORQLocalSession::ReleaseStatement(uint64_t mark) {
+  if (mark == 0 || !entry_ || !entry_->Disk) return;
+  std::lock_guard<std::recursive_mutex> g(entry_->Lock);
+  entry_->Disk->Pages().ReleaseSavepoint(sessionId_, mark);
+}
+
+bool TORQLocalSession::UndoStatement(uint64_t mark) {
+  if (mark == 0 || !entry_ || !entry_->Disk) return true;
+  std::lock_guard<std::recursive_mutex> g(entry_->Lock);
+  TORQDiskPageManager& pages = entry_->Disk->Pages();
+  // A mark that is gone went with a commit or rollback inside the statement:
+  // nothing of the statement is left to undo.
+  if (!pages.HasSavepoint(sessionId_, mark)) return true;
+  bool undone = false;
+  try {
+    undone = pages.RollbackToSavepoint(sessionId_, mark);
+    if (undone)
+      for (TORQLocalCursor* c : cursors_) c->AfterStatementUndo();
+  } catch (const std::exception&) {
+    undone = false;  // a cursor that cannot reload its table: its state is unknown
+  }
+  if (!undone) AbandonTransaction();
+  return undone;
+}
+
+void TORQLocalSession::AbandonTransaction() {
+  if (!inTransaction_) return;
+  try {
+    Rollback();
+  } catch (...) {
+  }
+  inTransaction_ = false;
+}
+
+TORQStatementSavepoint::TORQStatementSavepoint(TORQLocalSession* session) : session_(session) {
+  if (session_) mark_ = session_->BeginStatement();
+}
+
+TORQStatementSavepoint::~TORQStatementSavepoint() {
+  try {
+    Release();
+  } catch (...) {
+  }
+}
+
+void TORQStatementSavepoint::Release() {
+  if (mark_ == 0) return;
+  const uint64_t mark = mark_;
+  mark_ = 0;
+  session_->ReleaseStatement(mark);
+}
+
+void TORQStatementSavepoint::Undo(std::exception_ptr cause) {
+  if (mark_ == 0) return;
+  const uint64_t mark = mark_;
+  mark_ = 0;
+  if (session_->UndoStatement(mark)) return;
+  std::string reason = "unknown error";
+  try {
+    std::rethrow_exception(cause);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  RaiseORQFmt(kErrTransactionRolledBack,
+              "The statement could not be undone alone; the transaction was rolled back: %s", reason.c_str());
 }
 
 }  // namespace duz

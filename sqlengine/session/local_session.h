@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +66,20 @@ class TORQLocalSession : public TORQBaseSession {
   void Rollback() override;
   int32_t GetCommitCounter() override;
 
+  // Statement marks inside an open transaction of a database file: a
+  // statement that fails puts back only what it changed, the transaction's
+  // earlier work stays pending. BeginStatement gives 0 (no mark) outside a
+  // transaction.
+  uint64_t BeginStatement();
+  void ReleaseStatement(uint64_t mark);
+  // Undoes the changes made since the mark and reloads what the cursors
+  // keep of their tables. False when they could not be undone alone: the
+  // whole transaction was rolled back and has ended.
+  bool UndoStatement(uint64_t mark);
+  // Rolls back and ends the open transaction whatever fails on the way (its
+  // work is already lost).
+  void AbandonTransaction();
+
   // What the connected database holds (the file's values for a disk file).
   uint8_t CipherId() const { return settings_.Password.CipherId; }
   uint16_t PageSize() const { return settings_.PageSize; }
@@ -102,6 +117,29 @@ class TORQLocalSession : public TORQBaseSession {
   std::shared_ptr<TORQDatabaseDataEntry> entry_;
   std::set<TORQLocalCursor*> cursors_;
   std::vector<std::weak_ptr<TORQSessionHolder>> holders_;
+};
+
+}  // namespace duz
+
+namespace duz {
+
+// The statement mark of a session for one statement (nothing outside a
+// transaction): released when the statement succeeds, put back when it
+// fails.
+class TORQStatementSavepoint {
+ public:
+  explicit TORQStatementSavepoint(TORQLocalSession* session);
+  ~TORQStatementSavepoint();
+  TORQStatementSavepoint(const TORQStatementSavepoint&) = delete;
+  TORQStatementSavepoint& operator=(const TORQStatementSavepoint&) = delete;
+  void Release();
+  // Undoes the failed statement; when only a rollback of the whole
+  // transaction could, raises an error that says so, naming the cause.
+  void Undo(std::exception_ptr cause);
+
+ private:
+  TORQLocalSession* session_;
+  uint64_t mark_ = 0;
 };
 
 }  // namespace duz

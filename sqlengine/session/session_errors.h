@@ -17,6 +17,7 @@ inline constexpr int kErrNotConnected = 30610;       // "Database is not connect
 inline constexpr int kErrRestructureField = 30611;   // "Cannot find field %s" (restructure map)
 inline constexpr int kErrReadOnlyTable = 30612;      // "Cannot modify a read-only table"
 inline constexpr int kErrDefaultExpression = 30613; // "Invalid default value '%s'"
+inline constexpr int kErrRestructureInTransaction = 30614;  // "Cannot restructure table '%s' within a transaction"
 inline constexpr int kErrDeleteTable = 20132;        // "Table '%s' not found"
 inline constexpr int kErrEmptyTable = 20133;         // "Table '%s' not found"
 inline constexpr int kErrRenameTableExists = 30451;  // "Table %s already exists"

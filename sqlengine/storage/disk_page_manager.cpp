@@ -532,6 +532,7 @@ void TORQDiskPageManager::RollbackSession(int32_t sessionId) {
       if (pages.Private.At(i)->UseCount > 0 || !pages.Private.At(i)->Dirty) discard = false;
     if (discard) {
       pages.Private.TakeAll();
+      pages.Savepoints.clear();
       // Its allocations, given back or not, are owed until a later
       // rollback or commit settles them (or the journal's replay).
       owedPages_[sessionId] = allocated;

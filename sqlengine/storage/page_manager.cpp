@@ -1,6 +1,7 @@
 #include "sqlengine/storage/page_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/system.h"
 #include "sqlengine/orq_raise.h"
@@ -78,9 +79,98 @@ TORQPage* TORQPageManager::GetPage(int32_t sessionId, int32_t pageNo, bool valid
     }
   }
   if (page->UseCount > 0 && page->SessionId != sessionId) RaiseORQ(20090, "Page is used by other session");
+  if (!s.Savepoints.empty()) RememberForSavepoint(s, *page);
   page->SessionId = sessionId;
+  if (page->UseCount == 0) s.HandedOut.insert(page);
   page->UseCount += 1;
   return page;
+}
+
+void TORQPageManager::RememberForSavepoint(SessionPages& s, const TORQPage& page) {
+  Savepoint& sp = s.Savepoints.back();
+  if (sp.Before.count(page.PageNo)) return;
+  std::vector<uint8_t> image;
+  if (page.List == TORQPageListKind::SessionList) image.assign(page.Buffer(), page.Buffer() + pageSize_);
+  sp.Before.emplace(page.PageNo, std::move(image));
+}
+
+uint64_t TORQPageManager::BeginSavepoint(int32_t sessionId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (sessionId == kInvalidSessionId) RaiseORQ(20186, "Invalid Session ID");
+  SessionPages& s = Session(sessionId);
+  Savepoint sp;
+  sp.Mark = nextMark_++;
+  sp.Allocated = s.Allocated.size();
+  sp.Freed = s.Freed.size();
+  s.Savepoints.push_back(std::move(sp));
+  // A page handed out before the mark may still be changed after it.
+  for (TORQPage* page : s.HandedOut) RememberForSavepoint(s, *page);
+  return s.Savepoints.back().Mark;
+}
+
+namespace {
+template <class Savepoints>
+size_t SavepointIndex(const Savepoints& list, uint64_t mark) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].Mark == mark) return i;
+  return list.size();
+}
+}  // namespace
+
+bool TORQPageManager::HasSavepoint(int32_t sessionId, uint64_t mark) const {
+  auto it = sessions_.find(sessionId);
+  return it != sessions_.end() && SavepointIndex(it->second->Savepoints, mark) < it->second->Savepoints.size();
+}
+
+bool TORQPageManager::RollbackToSavepoint(int32_t sessionId, uint64_t mark) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  auto it = sessions_.find(sessionId);
+  if (it == sessions_.end()) return false;
+  SessionPages& s = *it->second;
+  const size_t index = SavepointIndex(s.Savepoints, mark);
+  if (index == s.Savepoints.size()) return false;
+  // A page still handed out may be changed after it was put back.
+  if (!s.HandedOut.empty()) return false;
+  while (s.Savepoints.size() > index) {
+    const Savepoint& sp = s.Savepoints.back();
+    for (const auto& [pageNo, image] : sp.Before) {
+      TORQPage* page = s.Private.Find(pageNo);
+      if (!page) continue;
+      if (image.empty()) {
+        s.Private.Delete(pageNo);  // read again from the file or the cache
+      } else {
+        std::memcpy(page->Buffer(), image.data(), image.size());
+        page->Dirty = true;
+      }
+    }
+    // What the session freed since the mark stays; what it allocated since
+    // holds nothing now and is freed with the session's end.
+    s.Freed.resize(std::min(sp.Freed, s.Freed.size()));
+    for (size_t i = sp.Allocated; i < s.Allocated.size(); ++i) {
+      const int32_t pageNo = s.Allocated[i];
+      if (s.Private.Find(pageNo)) s.Private.Delete(pageNo);
+      DropFromCache(pageNo);
+      s.Freed.push_back(pageNo);
+    }
+    s.Savepoints.pop_back();
+  }
+  return true;
+}
+
+void TORQPageManager::ReleaseSavepoint(int32_t sessionId, uint64_t mark) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  auto it = sessions_.find(sessionId);
+  if (it == sessions_.end()) return;
+  SessionPages& s = *it->second;
+  const size_t index = SavepointIndex(s.Savepoints, mark);
+  while (s.Savepoints.size() > index) {
+    Savepoint inner = std::move(s.Savepoints.back());
+    s.Savepoints.pop_back();
+    // A page the enclosing mark has not seen was untouched between the two
+    // marks: its state at the inner mark is its state at the outer one.
+    if (!s.Savepoints.empty())
+      for (auto& [pageNo, image] : inner.Before) s.Savepoints.back().Before.emplace(pageNo, std::move(image));
+  }
 }
 
 TORQPage* TORQPageManager::AddPage(int32_t sessionId, uint16_t pageType) {
@@ -103,7 +193,9 @@ TORQPage* TORQPageManager::AddPage(int32_t sessionId, uint16_t pageType) {
   DropFromCache(page->PageNo);
   SessionPages& s = Session(sessionId);
   s.Allocated.push_back(page->PageNo);
-  return s.Private.Insert(std::move(page));
+  TORQPage* added = s.Private.Insert(std::move(page));
+  s.HandedOut.insert(added);
+  return added;
 }
 
 void TORQPageManager::ReleasePage(TORQPage* page) {
@@ -111,6 +203,7 @@ void TORQPageManager::ReleasePage(TORQPage* page) {
   if (!page || page->UseCount <= 0) return;
   page->UseCount -= 1;
   if (page->UseCount == 0) {
+    Session(page->SessionId).HandedOut.erase(page);
     page->Loaded = false;
     if (page->List == TORQPageListKind::SharedCache) {
       if (page->Dirty) {
@@ -154,6 +247,7 @@ void TORQPageManager::CommitSession(int32_t sessionId) {
     if (!s.Private.At(i)->Dirty) RaiseORQ(20085, "Invalid page");
     if (s.Private.At(i)->UseCount > 0) RaiseORQ(20086, "Cannot write used page");
   }
+  s.Savepoints.clear();
   for (int32_t pageNo : s.Freed) {
     FreePageNo(pageNo);
     if (s.Private.Find(pageNo)) s.Private.Delete(pageNo);
@@ -183,6 +277,7 @@ void TORQPageManager::RollbackSession(int32_t sessionId) {
     if (!s.Private.At(i)->Dirty) RaiseORQ(20087, "Invalid index page");
     if (s.Private.At(i)->UseCount > 0) RaiseORQ(20088, "Cannot remove used page");
   }
+  s.Savepoints.clear();
   s.Private.TakeAll();
   std::vector<int32_t> allocated;
   allocated.swap(s.Allocated);

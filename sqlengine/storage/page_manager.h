@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "sqlengine/storage/page.h"
@@ -45,6 +46,22 @@ class TORQPageManager {
   void ReleasePage(TORQPage* page);
   virtual void RollbackSession(int32_t sessionId);
 
+  // Save points: a mark in a session's uncommitted changes that they can be
+  // put back to, so that a statement that fails inside an open transaction
+  // undoes only its own work. Marks nest; a commit or rollback of the
+  // session drops them. Pages the session allocated after the mark are not
+  // given back at once (the journal lists them for the session until it
+  // settles): they go with the session's commit or rollback.
+  uint64_t BeginSavepoint(int32_t sessionId);
+  bool HasSavepoint(int32_t sessionId, uint64_t mark) const;
+  // Puts the session's pages back as they were at the mark and drops it with
+  // the marks set after it. False, changing nothing, when the mark is gone
+  // or a page of the session is still handed out.
+  bool RollbackToSavepoint(int32_t sessionId, uint64_t mark);
+  // Drops the mark (and those after it); the changes stay with the marks
+  // before it, or with the transaction.
+  void ReleaseSavepoint(int32_t sessionId, uint64_t mark);
+
   // Whether a session has anything to commit or roll back.
   bool SessionHasChanges(int32_t sessionId) const;
   // "Cannot free non-commited pages" while a session still holds changes.
@@ -62,10 +79,20 @@ class TORQPageManager {
   std::recursive_mutex& Lock() { return mutex_; }
 
  protected:
+  struct Savepoint {
+    uint64_t Mark = 0;
+    size_t Allocated = 0;  // lengths of the session's lists at the mark
+    size_t Freed = 0;
+    // Every page handed to the session since the mark, with its image at
+    // the mark when it was private then (empty when it was not).
+    std::map<int32_t, std::vector<uint8_t>> Before;
+  };
   struct SessionPages {
     TORQSortedPageList Private;
     std::vector<int32_t> Allocated;
     std::vector<int32_t> Freed;
+    std::vector<Savepoint> Savepoints;  // innermost last
+    std::set<TORQPage*> HandedOut;      // pages the session holds now
   };
   SessionPages& Session(int32_t sessionId);
   void SetPageGeometry(uint16_t pageSize, uint16_t headerSize) {
@@ -77,6 +104,9 @@ class TORQPageManager {
   void DropFromCache(int32_t pageNo);
   void DiscardAllCachedPages();
   void EvictOverCapacity();
+  // Notes the page's state at the innermost mark, before the session
+  // changes it.
+  void RememberForSavepoint(SessionPages& s, const TORQPage& page);
 
   int32_t pageCount_ = 0;
 
@@ -90,6 +120,7 @@ class TORQPageManager {
   std::map<int32_t, std::unique_ptr<SessionPages>> sessions_;
   int32_t lastSessionId_ = kInvalidSessionId;
   SessionPages* lastSession_ = nullptr;
+  uint64_t nextMark_ = 1;
 };
 
 // min(available memory / 64 KiB, 1000) pages.

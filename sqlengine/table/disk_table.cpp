@@ -240,18 +240,58 @@ void TORQDiskTable::WriteCounters() {
 
 template <typename Fn>
 auto TORQDiskTable::Write(Fn&& fn) {
+  if (!InTransaction) {
+    try {
+      auto result = fn();
+      WriteCounters();
+      Commit();
+      return result;
+    } catch (...) {
+      try {
+        Rollback();
+      } catch (...) {
+      }
+      throw;
+    }
+  }
+  // Inside a transaction a failed write undoes only itself: the session's
+  // earlier work stays pending and the transaction stays open.
+  const uint64_t mark = db_.Pages().BeginSavepoint(session_);
   try {
     auto result = fn();
     WriteCounters();
-    if (!InTransaction) Commit();
+    db_.Pages().ReleaseSavepoint(session_, mark);
     return result;
   } catch (...) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
+    UndoWrite(mark, std::current_exception());
     throw;
   }
+}
+
+void TORQDiskTable::UndoWrite(uint64_t mark, std::exception_ptr cause) {
+  try {
+    if (db_.Pages().RollbackToSavepoint(session_, mark)) {
+      Reload();
+      return;
+    }
+  } catch (const std::exception&) {
+  }
+  // The write cannot be undone alone: the whole transaction goes, and its
+  // owner is told that it has ended.
+  try {
+    Rollback();
+  } catch (...) {
+  }
+  if (OnTransactionLost) OnTransactionLost();
+  std::string reason = "unknown error";
+  try {
+    std::rethrow_exception(cause);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  RaiseORQFmt(kErrTransactionRolledBack, "The change could not be undone alone; the transaction was rolled back: %s",
+              reason.c_str());
 }
 
 void TORQDiskTable::SetLastAutoincValues(const std::vector<int64_t>& values) {
@@ -384,8 +424,12 @@ bool TORQDiskTable::Read(const TORQRecordId& id, std::vector<uint8_t>& record) {
 void TORQDiskTable::Commit() { db_.CommitSession(session_); }
 
 void TORQDiskTable::Rollback() {
-  records_->ForgetListedPages();
   db_.RollbackSession(session_);
+  Reload();
+}
+
+void TORQDiskTable::Reload() {
+  records_->ForgetListedPages();
   index_->Rollback(session_);
   if (index_->RootPageNo() < 0) index_->Clear(session_);
   Load();

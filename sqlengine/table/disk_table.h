@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,10 @@ namespace duz {
 
 class TORQDiskDatabaseData;
 class TORQPageManager;
+
+// A failed change inside a transaction that could not be undone by itself:
+// the whole transaction was rolled back and has ended.
+inline constexpr int kErrTransactionRolledBack = 30615;
 
 // Makes the record-page index of a table. The default gives new tables a
 // page-index B-tree and keeps the index of a table whose root is -1 in
@@ -77,8 +82,12 @@ class TORQDiskTable {
   // BLOB storage (nullptr for a table without BLOB fields) and the indexes.
   TORQDiskBlobManager* Blobs() { return hooks_->Blobs(); }
   TORQIndexRecordHooks& Indexes() { return hooks_->Indexes(); }
-  // While a transaction is open, writes are not committed one by one.
+  // While a transaction is open, writes are not committed one by one, and
+  // a write that fails undoes only its own changes.
   bool InTransaction = false;
+  // Called when a failed write inside a transaction had to roll the whole
+  // transaction back (so that its owner ends it).
+  std::function<void()> OnTransactionLost;
 
   std::vector<uint8_t> NewRecord() const { return layout_.NewMemoryRecord(); }
   // Applies autoincrement values, checks the constraints (keys included),
@@ -100,6 +109,8 @@ class TORQDiskTable {
   void Commit();
   // Discards the session's changes and reloads counters and index.
   void Rollback();
+  // Reloads counters and index after the session's pages were put back.
+  void Reload();
   // Re-reads the most-updated file (other sessions may have written).
   void RefreshCounters();
   // The last value given by each field's autoincrement (one per field, as
@@ -116,9 +127,14 @@ class TORQDiskTable {
   void CheckConstraints(const uint8_t* record, const uint8_t* oldRecord, const TORQRecordId& id);
   TORQRecordWalker Walker();
   void WriteCounters();
-  // Runs a write; on failure the session is rolled back.
+  // Runs a write. Outside a transaction it is committed, or on failure the
+  // session is rolled back; inside one a failure undoes just this write.
   template <typename Fn>
   auto Write(Fn&& fn);
+  // Puts the session's pages back to the mark taken before a failed write;
+  // raises kErrTransactionRolledBack when only a rollback of the whole
+  // transaction could.
+  void UndoWrite(uint64_t mark, std::exception_ptr cause);
 
   TORQDiskDatabaseData& db_;
   int32_t session_;

@@ -1,7 +1,10 @@
 #include "sqlengine/exec/statements/sql_processor.h"
 
+#include <exception>
+
 #include "sqlengine/exec/statements/sql_dispatch.h"
 #include "sqlengine/orq_raise.h"
+#include "sqlengine/session/local_session.h"
 
 namespace duz {
 
@@ -25,7 +28,16 @@ bool TORQSQLProcessor::ParseNextStatement() {
 TORQSQLCommand* TORQSQLProcessor::Execute(TORQSQLExecution& execution) {
   BeginScript();
   while (ParseNextStatement()) {
-    command_->Execute(execution);
+    // Inside an open transaction a statement that fails undoes its own
+    // changes and leaves the transaction's earlier work pending.
+    TORQStatementSavepoint savepoint(execution.Session);
+    try {
+      command_->Execute(execution);
+    } catch (...) {
+      savepoint.Undo(std::current_exception());
+      throw;
+    }
+    savepoint.Release();
     rowsAffected_ += command_->RowsAffected();
   }
   return command_ && command_->HasResult() ? command_.get() : nullptr;

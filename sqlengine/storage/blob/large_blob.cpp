@@ -32,30 +32,38 @@ int32_t TORQLargeBlob::Write(const TORQBlobValue& value) {
     cur = fresh;
     offset = 0;
   };
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (offset == d) {
-      nextPage(false);
-      dataPages.push_back(cur->PageNo);
+  // The page being filled goes back however the write ends (a page that
+  // cannot be allocated, a full disk).
+  TORQBlobLocator locator;
+  try {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      if (offset == d) {
+        nextPage(false);
+        dataPages.push_back(cur->PageNo);
+      }
+      size_t chunk = std::min(d - offset, bytes.size() - pos);
+      std::memcpy(cur->Data() + offset, bytes.data() + pos, chunk);
+      pos += chunk;
+      offset += chunk;
     }
-    size_t chunk = std::min(d - offset, bytes.size() - pos);
-    std::memcpy(cur->Data() + offset, bytes.data() + pos, chunk);
-    pos += chunk;
-    offset += chunk;
-  }
-  // A full last data page: the list starts on a page of its own.
-  if (offset == d) nextPage(false);
-  TORQBlobLocator locator{cur->PageNo, static_cast<uint16_t>(offset), static_cast<int32_t>(dataPages.size())};
-  std::string list(dataPages.size() * 4, '\0');
-  for (size_t i = 0; i < dataPages.size(); ++i)
-    le::PutI32(reinterpret_cast<uint8_t*>(list.data()) + 4 * i, dataPages[i]);
-  pos = 0;
-  while (pos < list.size()) {
-    if (offset == d) nextPage(true);
-    size_t chunk = std::min(d - offset, list.size() - pos);
-    std::memcpy(cur->Data() + offset, list.data() + pos, chunk);
-    pos += chunk;
-    offset += chunk;
+    // A full last data page: the list starts on a page of its own.
+    if (offset == d) nextPage(false);
+    locator = TORQBlobLocator{cur->PageNo, static_cast<uint16_t>(offset), static_cast<int32_t>(dataPages.size())};
+    std::string list(dataPages.size() * 4, '\0');
+    for (size_t i = 0; i < dataPages.size(); ++i)
+      le::PutI32(reinterpret_cast<uint8_t*>(list.data()) + 4 * i, dataPages[i]);
+    pos = 0;
+    while (pos < list.size()) {
+      if (offset == d) nextPage(true);
+      size_t chunk = std::min(d - offset, list.size() - pos);
+      std::memcpy(cur->Data() + offset, list.data() + pos, chunk);
+      pos += chunk;
+      offset += chunk;
+    }
+  } catch (...) {
+    if (cur != first.get()) pages_.ReleasePage(cur);
+    throw;
   }
   if (cur != first.get()) pages_.ReleasePage(cur);
   locator.Store(first->Data() + kBlobHeaderSize);

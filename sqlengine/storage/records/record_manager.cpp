@@ -99,16 +99,17 @@ bool TORQDiskRecordManager::InsertRecord(int32_t sessionId, const uint8_t* memor
   try {
     uint16_t count = 0;
     int32_t pageNo = index_.PageWithFreeSlotCount(sessionId, r_, count);
-    TORQPage* page = nullptr;
+    // Held from the start: a failure below must not leave the page handed out.
+    PageHold hold{pages_, nullptr};
     if (pageNo == -1) {
-      page = pages_.AddPage(sessionId, kRecordPageType);
-      page->Header().SetTableId(tableId_);
-      pageNo = page->PageNo;
+      hold.page = pages_.AddPage(sessionId, kRecordPageType);
+      hold.page->Header().SetTableId(tableId_);
+      pageNo = hold.page->PageNo;
       count = index_.Count(sessionId, pageNo);
     } else {
-      page = pages_.GetPage(sessionId, pageNo, true, kRecordPageType);
+      hold.page = pages_.GetPage(sessionId, pageNo, true, kRecordPageType);
     }
-    PageHold hold{pages_, page};
+    TORQPage* page = hold.page;
     TORQRecordPageView view(page->Data(), d_, s_, r_);
     const int32_t slot = view.FirstFree();
     if (slot < 0) RaiseORQ(20141, "Cannot add record to page. Page is full");

@@ -92,6 +92,72 @@ TEST_F(PageCache, RollbackDiscardsChangesAndFreesAllocatedPages) {
   EXPECT_TRUE(pm().FreeSpace().Check().empty());
 }
 
+TEST_F(PageCache, SavepointsPutBackOnlyWhatChangedSinceTheirMark) {
+  const int32_t a = NewPage(0, "A0"), b = NewPage(0, "B0");
+  Change(0, a, "A1");  // the transaction's earlier work
+  const uint64_t outer = pm().BeginSavepoint(0);
+  Change(0, a, "A2");
+  Change(0, b, "B2");
+  TORQPage* added = pm().AddPage(0, ptTableRecord);
+  const int32_t c = added->PageNo;
+  std::memcpy(added->Data(), "C2", 2);
+  pm().ReleasePage(added);
+  // An inner mark released keeps its changes with the outer one.
+  const uint64_t kept = pm().BeginSavepoint(0);
+  Change(0, a, "A3");
+  pm().ReleaseSavepoint(0, kept);
+  EXPECT_FALSE(pm().HasSavepoint(0, kept));
+  EXPECT_EQ(Text(0, a, 2), "A3");
+  // An inner mark put back undoes only what followed it.
+  const uint64_t inner = pm().BeginSavepoint(0);
+  Change(0, b, "B3");
+  ASSERT_TRUE(pm().RollbackToSavepoint(0, inner));
+  EXPECT_EQ(Text(0, b, 2), "B2");
+  EXPECT_EQ(Text(0, a, 2), "A3");
+  // A page still handed out refuses the undo and leaves everything as is.
+  TORQPage* held = pm().GetPage(0, a, true, ptTableRecord);
+  EXPECT_FALSE(pm().RollbackToSavepoint(0, outer));
+  pm().ReleasePage(held);
+  EXPECT_EQ(Text(0, a, 2), "A3");
+  // The outer mark: a back to the transaction's image, b to the file's.
+  ASSERT_TRUE(pm().RollbackToSavepoint(0, outer));
+  EXPECT_FALSE(pm().HasSavepoint(0, outer));
+  EXPECT_FALSE(pm().RollbackToSavepoint(0, outer));
+  EXPECT_EQ(Text(0, a, 2), "A1");
+  EXPECT_EQ(Text(0, b, 2), "B0");
+  EXPECT_EQ(Text(1, a, 2), "A0") << "another session still reads the committed image";
+  // The page allocated after the mark is given back by the commit.
+  EXPECT_TRUE(pm().FreeSpace().IsPageUsed(c));
+  pm().CommitSession(0);
+  EXPECT_FALSE(pm().FreeSpace().IsPageUsed(c));
+  EXPECT_EQ(Text(1, a, 2), "A1");
+  EXPECT_EQ(Text(1, b, 2), "B0");
+  EXPECT_TRUE(pm().FreeSpace().Check().empty());
+}
+
+TEST_F(PageCache, SavepointsEndWithTheTransaction) {
+  const int32_t a = NewPage(0, "A0");
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    const uint64_t mark = pm().BeginSavepoint(0);
+    Change(0, a, commit ? "A1" : "A2");
+    TORQPage* added = pm().AddPage(0, ptTableRecord);
+    const int32_t c = added->PageNo;
+    pm().ReleasePage(added);
+    ASSERT_TRUE(pm().RollbackToSavepoint(0, mark));
+    // The page allocated after the mark: freed by the rollback as by the commit.
+    const uint64_t next = pm().BeginSavepoint(0);
+    Change(0, a, commit ? "A3" : "A4");
+    commit ? pm().CommitSession(0) : pm().RollbackSession(0);
+    EXPECT_FALSE(pm().HasSavepoint(0, next));
+    EXPECT_FALSE(pm().RollbackToSavepoint(0, next));
+    EXPECT_FALSE(pm().FreeSpace().IsPageUsed(c));
+    EXPECT_FALSE(pm().SessionHasChanges(0));
+    EXPECT_EQ(Text(1, a, 2), "A3") << "a rollback leaves the last commit";
+  }
+  EXPECT_TRUE(pm().FreeSpace().Check().empty());
+}
+
 TEST_F(PageCache, CommitWritesStateOneThenCountsAndRestoresTwo) {
   uint8_t stateDuringCommit = 0;
   int32_t counterBefore = I32(ReadAll(path), 38);
