@@ -304,15 +304,7 @@ void TORQStatementSavepoint::Undo(std::exception_ptr cause) {
   const uint64_t mark = mark_;
   mark_ = 0;
   if (session_->UndoStatement(mark)) return;
-  std::string reason = "unknown error";
-  try {
-    std::rethrow_exception(cause);
-  } catch (const std::exception& e) {
-    reason = e.what();
-  } catch (...) {
-  }
-  RaiseORQFmt(kErrTransactionRolledBack,
-              "The statement could not be undone alone; the transaction was rolled back: %s", reason.c_str());
+  RaiseTransactionRolledBack("The statement", cause);
 }
 
 }  // namespace duz

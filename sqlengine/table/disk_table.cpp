@@ -283,6 +283,10 @@ void TORQDiskTable::UndoWrite(uint64_t mark, std::exception_ptr cause) {
   } catch (...) {
   }
   if (OnTransactionLost) OnTransactionLost();
+  RaiseTransactionRolledBack("The change", cause);
+}
+
+void RaiseTransactionRolledBack(const char* what, std::exception_ptr cause) {
   std::string reason = "unknown error";
   try {
     std::rethrow_exception(cause);
@@ -290,7 +294,7 @@ void TORQDiskTable::UndoWrite(uint64_t mark, std::exception_ptr cause) {
     reason = e.what();
   } catch (...) {
   }
-  RaiseORQFmt(kErrTransactionRolledBack, "The change could not be undone alone; the transaction was rolled back: %s",
+  RaiseORQFmt(kErrTransactionRolledBack, "%s could not be undone alone; the transaction was rolled back: %s", what,
               reason.c_str());
 }
 

@@ -26,6 +26,9 @@ class TORQPageManager;
 // A failed change inside a transaction that could not be undone by itself:
 // the whole transaction was rolled back and has ended.
 inline constexpr int kErrTransactionRolledBack = 30615;
+// Raises kErrTransactionRolledBack: "<what> could not be undone alone; the
+// transaction was rolled back: <cause's message>".
+[[noreturn]] void RaiseTransactionRolledBack(const char* what, std::exception_ptr cause);
 
 // Makes the record-page index of a table. The default gives new tables a
 // page-index B-tree and keeps the index of a table whose root is -1 in
